@@ -1,0 +1,147 @@
+#include "support/RegistrySandbox.h"
+
+#include <mutex>
+#include <random>
+
+namespace vxtest {
+
+const wchar_t kSandboxRoot[] = L"Software\\vxFunctionHookControllerTests";
+
+namespace {
+
+ULONGLONG nowFileTime()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+// Deletes scratch keys whose last write is older than a day.
+void sweepStaleScratchKeys()
+{
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_READ | KEY_WRITE, &root) != ERROR_SUCCESS)
+        return;
+    const ULONGLONG day = 24ull * 3600ull * 10000000ull;
+    const ULONGLONG now = nowFileTime();
+    for (DWORD index = 0;;) {
+        wchar_t name[256];
+        DWORD chars = 256;
+        FILETIME written{};
+        if (RegEnumKeyExW(root, index, name, &chars, nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS)
+            break;
+        const ULONGLONG when = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+        if (now > when && now - when > day && RegDeleteTreeW(root, name) == ERROR_SUCCESS &&
+            RegDeleteKeyW(root, name) == ERROR_SUCCESS)
+            continue; // the same index now names the next key
+        ++index;
+    }
+    RegCloseKey(root);
+}
+
+std::wstring uniqueScratchName()
+{
+    static std::mt19937_64 random(std::random_device{}() ^ nowFileTime() ^ GetCurrentProcessId());
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    wchar_t text[96];
+    swprintf(text, 96, L"%04u%02u%02u%02u%02u%02u-%lu-%016llx", st.wYear, st.wMonth, st.wDay, st.wHour,
+             st.wMinute, st.wSecond, GetCurrentProcessId(), static_cast<unsigned long long>(random()));
+    return text;
+}
+
+struct Root {
+    HKEY predefined;
+    const wchar_t* subKey;
+};
+const Root kRoots[] = {
+    {HKEY_CURRENT_USER, L"HKCU"},
+    {HKEY_USERS, L"HKU"},
+    {HKEY_LOCAL_MACHINE, L"HKLM"},
+};
+
+} // namespace
+
+void RegistrySandbox::SetUp()
+{
+    static std::once_flag swept;
+    std::call_once(swept, sweepStaleScratchKeys);
+
+    scratchName_ = uniqueScratchName();
+    scratchPath_ = std::wstring(kSandboxRoot) + L"\\" + scratchName_;
+    for (const Root& root : kRoots) {
+        HKEY target = nullptr;
+        const std::wstring path = scratchPath_ + L"\\" + root.subKey;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &target, nullptr));
+        overrideTargets_[&root - kRoots] = target;
+    }
+    for (const Root& root : kRoots)
+        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(root.predefined, overrideTargets_[&root - kRoots]));
+    overridden_ = true;
+}
+
+void RegistrySandbox::TearDown()
+{
+    if (overridden_) {
+        for (const Root& root : kRoots)
+            RegOverridePredefKey(root.predefined, nullptr);
+        overridden_ = false;
+    }
+    for (HKEY& target : overrideTargets_) {
+        if (target)
+            RegCloseKey(target);
+        target = nullptr;
+    }
+    if (!scratchName_.empty()) {
+        HKEY parent = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_ALL_ACCESS, &parent) == ERROR_SUCCESS) {
+            RegDeleteTreeW(parent, scratchName_.c_str());
+            RegDeleteKeyW(parent, scratchName_.c_str());
+            RegCloseKey(parent);
+        }
+    }
+}
+
+RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring& name)
+{
+    RawValue result;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return result;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        result.bytes.resize(size);
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(result.bytes.data()), &size) == ERROR_SUCCESS) {
+            result.present = true;
+            result.type = type;
+            result.bytes.resize(size);
+        }
+    }
+    RegCloseKey(key);
+    return result;
+}
+
+bool keyExists(HKEY root, const std::wstring& subKey)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string dwordBytes(DWORD value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string wideBytes(const std::wstring& text, size_t totalChars)
+{
+    std::wstring padded = text;
+    padded.resize(totalChars, L'\0');
+    return std::string(reinterpret_cast<const char*>(padded.data()), padded.size() * sizeof(wchar_t));
+}
+
+} // namespace vxtest
