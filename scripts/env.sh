@@ -16,19 +16,20 @@ vx_log() { printf '[vx] %s\n' "$*" >&2; }
 VX_XVFB_PID=""
 vx_start_display() {
   if [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  mkdir -p "$VX_BUILD"
+  local n i
+  for n in $(shuf -i 100-899 -n 20); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$VX_BUILD/xvfb.log" 2>&1 &
+    VX_XVFB_PID=$!
+    for i in $(seq 1 100); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; return 0; fi
+      kill -0 "$VX_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$VX_XVFB_PID" 2>/dev/null; wait "$VX_XVFB_PID" 2>/dev/null; VX_XVFB_PID=""
   done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$VX_BUILD/xvfb.log" 2>&1 &
-  VX_XVFB_PID=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
-    sleep 0.1
-  done
-  vx_log "Xvfb did not start on :$n (see $VX_BUILD/xvfb.log)"
+  vx_log "Xvfb did not start (see $VX_BUILD/xvfb.log)"
   return 1
 }
 vx_stop_display() {
