@@ -1,0 +1,56 @@
+#pragma once
+// _fhiDebugData: the hook engine's own debug switches (how it disassembles and logs the code it
+// hooks, which checks and breakpoints it adds, how it tracks its function hook information),
+// with the path of the log file it writes.
+//
+// 260 wide characters followed directly by fifteen 32-bit switches, no gaps. Every switch is
+// 0 off, anything else on; the dialog stores 1. `fhiDebugLogFileName` always holds a NUL
+// within its 260 characters. The field names are the registry value names.
+#include <windows.h>
+
+#include <cstddef>
+
+class readWriteSettings;
+
+constexpr DWORD kFhiDebugPathChars = 260;
+
+struct _fhiDebugData {
+    wchar_t fhiDebugLogFileName[kFhiDebugPathChars]; // standard
+    int fhiDebugDoDisassembly;                       // standard
+    int fhiDebugWriteDisassemblyToLog;               // standard
+    int fhiDebugShowDisassembly;                     // standard
+    int fhiDebugCheckCalls;                          // developer
+    int fhiDebugLogVMProtect;                        // developer
+    int fhiDebugHeapValidate;                        // developer
+    int fhiDebugChangedEpilogueOrder;                // developer
+    int fhiDebugDumpHookedMemoryAddresses;           // developer
+    int fhiDebugRetCodeBreakpoint;                   // developer
+    int fhiDebugScanFail;                            // developer
+    int fhiDebugFHI;                                 // developer
+    int fhiDebugTrackFHIInLogFile;                   // standard
+    int fhiDebugValidateFHI;                         // developer
+    int fhiDebugEnableBreakpoints;                   // developer
+    int fhiDebugTrackExceptions;                     // developer
+
+    // The path becomes `logFileName` (at most 259 characters are kept; null gives an empty
+    // path) and every switch 0.
+    void reset(const wchar_t* logFileName);
+};
+
+static_assert(sizeof(_fhiDebugData) == 260 * sizeof(wchar_t) + 15 * sizeof(int), "no gaps");
+static_assert(offsetof(_fhiDebugData, fhiDebugDoDisassembly) == 520, "switches follow the path");
+static_assert(offsetof(_fhiDebugData, fhiDebugCheckCalls) == 532, "record layout");
+static_assert(offsetof(_fhiDebugData, fhiDebugTrackFHIInLogFile) == 564, "record layout");
+static_assert(offsetof(_fhiDebugData, fhiDebugTrackExceptions) == 576, "record layout");
+
+// Loads every value in the load order; TRUE only when all sixteen reads succeeded. A null
+// reader reads nothing and gives FALSE. A missing switch keeps its value; a missing path
+// leaves the path empty (the reader clears it), not at its default.
+BOOL readFhiDebugData(_fhiDebugData& record, readWriteSettings* reader);
+
+// Writes the standard group when saveStandardOptions is TRUE, then the developer group when
+// saveDeveloperOptions is TRUE. A null writer writes nothing and gives FALSE. Otherwise every
+// selected write is attempted; TRUE when all succeeded, and TRUE when neither group was
+// selected. `log` is the writer's diagnostics log (may be null).
+BOOL writeFhiDebugData(const _fhiDebugData& record, const wchar_t* log, readWriteSettings* writer,
+                       BOOL saveDeveloperOptions, BOOL saveStandardOptions);
