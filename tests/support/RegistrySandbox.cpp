@@ -45,8 +45,8 @@ std::wstring uniqueScratchName()
     SYSTEMTIME st;
     GetSystemTime(&st);
     wchar_t text[96];
-    swprintf(text, 96, L"%04u%02u%02u%02u%02u%02u-%lu-%016llx", st.wYear, st.wMonth, st.wDay, st.wHour,
-             st.wMinute, st.wSecond, GetCurrentProcessId(), static_cast<unsigned long long>(random()));
+    swprintf(text, 96, L"%04u%02u%02u%02u%02u%02u-%lu-%016llx", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+             st.wSecond, GetCurrentProcessId(), static_cast<unsigned long long>(random()));
     return text;
 }
 
@@ -72,8 +72,8 @@ void RegistrySandbox::SetUp()
     for (const Root& root : kRoots) {
         HKEY target = nullptr;
         const std::wstring path = scratchPath_ + L"\\" + root.subKey;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                                 KEY_ALL_ACCESS, nullptr, &target, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                 nullptr, &target, nullptr));
         overrideTargets_[&root - kRoots] = target;
     }
     for (const Root& root : kRoots)
@@ -112,8 +112,8 @@ RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring
     DWORD type = 0, size = 0;
     if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
         result.bytes.resize(size);
-        if (RegQueryValueExW(key, name.c_str(), nullptr, &type,
-                             reinterpret_cast<BYTE*>(result.bytes.data()), &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(result.bytes.data()), &size) ==
+            ERROR_SUCCESS) {
             result.present = true;
             result.type = type;
             result.bytes.resize(size);

@@ -41,6 +41,6 @@ struct RawValue {
 RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring& name);
 bool keyExists(HKEY root, const std::wstring& subKey);
 std::string dwordBytes(DWORD value);
-std::string wideBytes(const std::wstring& text, size_t totalChars);  // text, then NULs to totalChars
+std::string wideBytes(const std::wstring& text, size_t totalChars); // text, then NULs to totalChars
 
 } // namespace vxtest

@@ -1,0 +1,149 @@
+#pragma once
+// Growable arrays on the support heap.
+//
+// Elements are plain values or pointers the vector does not own: the destructor and
+// RemoveAll free the element array only; owning lists delete their elements first.
+// Growth: the first element allocates `initial size` elements; a full array is reallocated
+// to capacity + `grow step`. With the defaults (1, 1) every append past the capacity grows
+// the array by exactly one element. A failed allocation leaves the vector unchanged.
+#include "platform/CNexorStubObject.h"
+#include "platform/stubHeap.h"
+
+#include <cassert>
+#include <cstring>
+#include <type_traits>
+
+// Status codes of the vector operations.
+enum CVectorStatus : int {
+    vectorSuccess = 4,
+    vectorOutOfMemory = 7,
+    vectorIndexOutOfRange = 9,
+    vectorEmpty = 33,
+};
+
+template <typename T> class CVectorStorage {
+    static_assert(std::is_trivially_copyable<T>::value, "vector elements are plain values or pointers");
+
+public:
+    CVectorStorage() = default;
+    CVectorStorage(const CVectorStorage&) = delete;
+    CVectorStorage& operator=(const CVectorStorage&) = delete;
+    ~CVectorStorage() { RemoveAll(); }
+
+    int Add(const T& element)
+    {
+        const T copy = element; // `element` may live in the array that growing moves
+        if (count_ == capacity_ && !grow())
+            return vectorOutOfMemory;
+        assert(count_ < capacity_);
+        storage_[count_++] = copy;
+        return vectorSuccess;
+    }
+
+    // An index above the count is taken as the count.
+    int InsertAt(unsigned int index, const T& element)
+    {
+        const T copy = element;
+        if (index > count_)
+            index = count_;
+        if (count_ == capacity_ && !grow())
+            return vectorOutOfMemory;
+        if (index >= capacity_)
+            return vectorIndexOutOfRange;
+        std::memmove(static_cast<void*>(storage_ + index + 1), storage_ + index, (count_ - index) * sizeof(T));
+        storage_[index] = copy;
+        ++count_;
+        return vectorSuccess;
+    }
+
+    int RemoveAt(unsigned int index)
+    {
+        if (count_ == 0)
+            return vectorEmpty;
+        if (index >= count_)
+            return vectorIndexOutOfRange;
+        std::memmove(static_cast<void*>(storage_ + index), storage_ + index + 1, (count_ - index - 1) * sizeof(T));
+        --count_;
+        return vectorSuccess;
+    }
+
+    // The element, or a zero value when the index is not below the count.
+    T GetAt(unsigned int index) const { return index < count_ ? storage_[index] : T(); }
+    T operator[](unsigned int index) const { return GetAt(index); }
+    // Writable access; the index must be below the count.
+    T& ElementAt(unsigned int index)
+    {
+        assert(index < count_);
+        return storage_[index];
+    }
+
+    unsigned int GetCount() const { return count_; }
+    unsigned int GetCapacity() const { return capacity_; }
+    unsigned int GetInitialSize() const { return initialSize_; }
+    unsigned int GetGrowStep() const { return growStep_; }
+
+    void RemoveAll()
+    {
+        if (storage_)
+            twlHeapFree(0, storage_);
+        storage_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
+    }
+
+    void SetInitialSize(unsigned int size)
+    {
+        if (size != 0)
+            initialSize_ = size;
+    }
+    void SetGrowStep(unsigned int step)
+    {
+        if (step != 0)
+            growStep_ = step;
+    }
+
+private:
+    bool grow()
+    {
+        if (!storage_) {
+            if (initialSize_ == 0) {
+                initialSize_ = 1;
+                growStep_ = 1;
+            }
+            T* fresh = static_cast<T*>(twlHeapAlloc(0, static_cast<SIZE_T>(initialSize_) * sizeof(T)));
+            if (!fresh)
+                return false;
+            storage_ = fresh;
+            capacity_ = initialSize_;
+            return true;
+        }
+        const unsigned int wanted = capacity_ + growStep_;
+        if (wanted < capacity_)
+            return false;
+        T* moved = static_cast<T*>(twlHeapReAlloc(0, storage_, static_cast<SIZE_T>(wanted) * sizeof(T)));
+        if (!moved)
+            return false;
+        storage_ = moved;
+        capacity_ = wanted;
+        return true;
+    }
+
+    // Field order as stored by the settings engine's vectors.
+    unsigned int count_ = 0;
+    T* storage_ = nullptr;
+    unsigned int initialSize_ = 1;
+    unsigned int capacity_ = 0;
+    unsigned int growStep_ = 1;
+};
+
+// A plain growable array.
+template <typename T> class CVector : public CVectorStorage<T> {
+public:
+    virtual ~CVector() = default;
+};
+
+// The same array as a heap-managed object.
+template <typename T> class CStubVector : public CNexorStubObject, public CVectorStorage<T> {
+public:
+    ~CStubVector() override = default;
+};
