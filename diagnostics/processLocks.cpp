@@ -1,0 +1,4 @@
+#include "diagnostics/processLocks.h"
+
+stubCriticalSection driveTypeCacheLock;
+stubCriticalSection lookupCacheLock;
