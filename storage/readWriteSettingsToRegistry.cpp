@@ -1,0 +1,613 @@
+#include "storage/readWriteSettingsToRegistry.h"
+
+#include "containers/CVector.h"
+#include "containers/hashMap.h"
+#include "diagnostics/logFile.h"
+#include "platform/CString.h"
+#include "platform/stubString.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// Texts that fit here are read with one query; longer ones are read again at their size.
+const DWORD kTextChars = 261;
+// Buffers of the value walks.
+const DWORD kEnumNameChars = 260;
+const DWORD kEnumDataBytes = 520;
+const DWORD kDllNameChars = 520;
+const DWORD kDllDataBytes = 1040;
+const DWORD kDllBufferChars = 260;
+// Indices of the DLL map cleared before it is rewritten.
+const DWORD kDllEntriesCleared = 100;
+
+// "[" base tag index, as in "[%s]I%u"; a null base counts as empty.
+stubString indexedName(const wchar_t* base, const wchar_t* tag, unsigned int index)
+{
+    stubString name(L"[");
+    name += base;
+    name += L"]";
+    name += tag;
+    name += std::to_wstring(index).c_str();
+    return name;
+}
+
+// base suffix, as in "%s_NumItems" and "%s_%d".
+stubString suffixedName(const wchar_t* base, const wchar_t* suffix)
+{
+    stubString name(base);
+    name += suffix;
+    return name;
+}
+
+stubString prefixOf(const wchar_t* base, const wchar_t* tag)
+{
+    stubString prefix(L"[");
+    prefix += base;
+    prefix += L"]";
+    prefix += tag;
+    return prefix;
+}
+
+// Characters before the first NUL among the first `chars`.
+DWORD textLength(const wchar_t* text, DWORD chars)
+{
+    DWORD length = 0;
+    while (length < chars && text[length] != L'\0')
+        ++length;
+    return length;
+}
+
+DWORD textLength(const char* text, DWORD bytes)
+{
+    DWORD length = 0;
+    while (length < bytes && text[length] != '\0')
+        ++length;
+    return length;
+}
+
+// After a successful buffer read of `dataBytes` bytes: a text without a NUL in the data is
+// ended right after the data, or in the last element when the data fills the buffer.
+template <typename Char> void endWithNul(Char* buffer, DWORD elements, DWORD dataBytes)
+{
+    if (elements == 0)
+        return;
+    DWORD whole = dataBytes / sizeof(Char);
+    if (whole > elements)
+        whole = elements;
+    if (textLength(buffer, whole) < whole)
+        return;
+    DWORD touched = (dataBytes + sizeof(Char) - 1) / sizeof(Char);
+    buffer[touched < elements ? touched : elements - 1] = 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reads
+
+bool readWriteSettingsToRegistry::queryScalar(const wchar_t* name, void* value, DWORD bytes)
+{
+    if (!currentKey)
+        return false;
+    // The query works on a copy, so that a failed read leaves the caller's variable exactly
+    // as it was and shorter data fills only its first bytes.
+    BYTE data[8];
+    std::memcpy(data, value, bytes);
+    DWORD size = bytes;
+    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+        return false;
+    std::memcpy(value, data, bytes);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::readWord(const wchar_t* name, WORD& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readBinary64(const wchar_t* name, ULARGE_INTEGER& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readInt64(const wchar_t* name, __int64& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readUInt64(const wchar_t* name, unsigned __int64& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readDword(const wchar_t* name, DWORD& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readDouble(const wchar_t* name, double& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readUInt(const wchar_t* name, unsigned int& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readInt(const wchar_t* name, int& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readWChar(const wchar_t* name, wchar_t& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readUChar(const wchar_t* name, unsigned char& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readChar(const wchar_t* name, char& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::readTimeT(const wchar_t* name, time_t& value)
+{
+    return queryScalar(name, &value, sizeof value);
+}
+
+bool readWriteSettingsToRegistry::queryText(const wchar_t* name, stubString& text)
+{
+    if (!currentKey)
+        return false;
+    wchar_t local[kTextChars];
+    DWORD size = sizeof local;
+    LONG status = RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(local), &size);
+    if (status == ERROR_SUCCESS) {
+        text = stubString(local, static_cast<int>(textLength(local, size / sizeof(wchar_t))));
+        return true;
+    }
+    if (status != ERROR_MORE_DATA)
+        return false;
+    std::wstring large(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD largeSize = static_cast<DWORD>(large.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&large[0]), &largeSize) !=
+        ERROR_SUCCESS)
+        return false;
+    text = stubString(large.c_str(), static_cast<int>(textLength(large.c_str(), largeSize / sizeof(wchar_t))));
+    return true;
+}
+
+bool readWriteSettingsToRegistry::readStubString(const wchar_t* name, stubString& value)
+{
+    return queryText(name, value);
+}
+
+bool readWriteSettingsToRegistry::readCString(const wchar_t* name, CString& value)
+{
+    stubString text;
+    if (!queryText(name, text))
+        return false;
+    value = text.c_str();
+    return true;
+}
+
+bool readWriteSettingsToRegistry::readStubStringA(const char* name, stubString& value)
+{
+    if (!currentKey)
+        return false;
+    char local[kTextChars * sizeof(wchar_t)];
+    DWORD size = sizeof local;
+    LONG status = RegQueryValueExA(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(local), &size);
+    if (status == ERROR_SUCCESS) {
+        value = std::string(local, textLength(local, size)).c_str();
+        return true;
+    }
+    if (status != ERROR_MORE_DATA)
+        return false;
+    std::string large(size + 1, '\0');
+    DWORD largeSize = static_cast<DWORD>(large.size());
+    if (RegQueryValueExA(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&large[0]), &largeSize) !=
+        ERROR_SUCCESS)
+        return false;
+    value = std::string(large.c_str(), textLength(large.c_str(), largeSize)).c_str();
+    return true;
+}
+
+bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
+{
+    if (!currentKey)
+        return false;
+    DWORD size = bufferChars <= MAXDWORD / sizeof(wchar_t) ? bufferChars * sizeof(wchar_t) : MAXDWORD - 1;
+    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS) {
+        if (buffer && bufferChars > 0)
+            buffer[0] = L'\0';
+        return false;
+    }
+    if (buffer)
+        endWithNul(buffer, bufferChars, size);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::readCharBuffer(const char* name, char* buffer, DWORD bufferBytes)
+{
+    if (!currentKey)
+        return false;
+    DWORD size = bufferBytes;
+    if (RegQueryValueExA(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS) {
+        if (buffer && bufferBytes > 0)
+            buffer[0] = '\0';
+        return false;
+    }
+    if (buffer)
+        endWithNul(buffer, bufferBytes, size);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes
+
+LONG readWriteSettingsToRegistry::setReported(const wchar_t* log, const wchar_t* name, DWORD type, const void* data,
+                                              DWORD bytes, const char* operation)
+{
+    LONG status = RegSetValueExW(currentKey, name, 0, type, static_cast<const BYTE*>(data), bytes);
+    if (log)
+        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), operation, name);
+    return status;
+}
+
+bool readWriteSettingsToRegistry::setScalar(const wchar_t* log, const wchar_t* name, DWORD type, const void* data,
+                                            DWORD bytes, const char* operation)
+{
+    if (!currentKey)
+        return false;
+    return setReported(log, name, type, data, bytes, operation) == ERROR_SUCCESS;
+}
+
+bool readWriteSettingsToRegistry::writeStubString(const wchar_t* log, const wchar_t* name, const stubString& value)
+{
+    const wchar_t* text = value;
+    return setScalar(log, name, REG_SZ, text, static_cast<DWORD>((value.GetLength() + 1) * sizeof(wchar_t)),
+                     "setting string value");
+}
+
+bool readWriteSettingsToRegistry::writeStubStringA(const wchar_t* log, const char* name, const stubString& value)
+{
+    if (!currentKey)
+        return false;
+    stubString wideName(name);
+    const wchar_t* text = value;
+    LONG status = RegSetValueExW(currentKey, wideName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 static_cast<DWORD>((value.GetLength() + 1) * sizeof(wchar_t)));
+    if (log)
+        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), "setting string value", name);
+    return status == ERROR_SUCCESS;
+}
+
+bool readWriteSettingsToRegistry::writeStringA(const wchar_t* log, const char* name, const char* text)
+{
+    if (!currentKey)
+        return false;
+    DWORD bytes = text ? static_cast<DWORD>(std::strlen(text) + 1) : 0;
+    LONG status = RegSetValueExA(currentKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
+    if (log)
+        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), "setting string value", name);
+    return status == ERROR_SUCCESS;
+}
+
+bool readWriteSettingsToRegistry::writeCString(const wchar_t* log, const wchar_t* name, const CString& value)
+{
+    const wchar_t* text = value;
+    return setScalar(log, name, REG_SZ, text, static_cast<DWORD>((value.GetLength() + 1) * sizeof(wchar_t)),
+                     "setting string value");
+}
+
+bool readWriteSettingsToRegistry::writeWCharBuffer(const wchar_t* log, const wchar_t* name, const wchar_t* buffer,
+                                                   DWORD bufferChars)
+{
+    DWORD bytes = bufferChars <= MAXDWORD / sizeof(wchar_t) ? bufferChars * sizeof(wchar_t) : MAXDWORD - 1;
+    return setScalar(log, name, REG_SZ, buffer, bytes, "setting string value");
+}
+
+bool readWriteSettingsToRegistry::writeBinary64(const wchar_t* log, const wchar_t* name, const ULARGE_INTEGER& value)
+{
+    ULARGE_INTEGER copy = value;
+    return setScalar(log, name, REG_BINARY, &copy, sizeof copy, "setting string value");
+}
+
+bool readWriteSettingsToRegistry::writeInt64(const wchar_t* log, const wchar_t* name, const __int64& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting unsigned __int64 value");
+}
+
+bool readWriteSettingsToRegistry::writeUInt64(const wchar_t* log, const wchar_t* name, const unsigned __int64& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting unsigned __int64 value");
+}
+
+bool readWriteSettingsToRegistry::writeDword(const wchar_t* log, const wchar_t* name, const DWORD& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting dword value");
+}
+
+bool readWriteSettingsToRegistry::writeDouble(const wchar_t* log, const wchar_t* name, const double& value)
+{
+    return setScalar(log, name, REG_BINARY, &value, sizeof value, "setting double value");
+}
+
+bool readWriteSettingsToRegistry::writeWord(const wchar_t* log, const wchar_t* name, const WORD& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting dword value");
+}
+
+bool readWriteSettingsToRegistry::writeUInt(const wchar_t* log, const wchar_t* name, const unsigned int& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting unsigned int value");
+}
+
+bool readWriteSettingsToRegistry::writeInt(const wchar_t* log, const wchar_t* name, const int& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting int value");
+}
+
+bool readWriteSettingsToRegistry::writeWChar(const wchar_t* log, const wchar_t* name, const wchar_t& value)
+{
+    return setScalar(log, name, REG_BINARY, &value, sizeof value, "setting wchar_t value");
+}
+
+bool readWriteSettingsToRegistry::writeUChar(const wchar_t* log, const wchar_t* name, const unsigned char& value)
+{
+    return setScalar(log, name, REG_BINARY, &value, sizeof value, "setting unsigned char value");
+}
+
+bool readWriteSettingsToRegistry::writeChar(const wchar_t* log, const wchar_t* name, const char& value)
+{
+    return setScalar(log, name, REG_BINARY, &value, sizeof value, "setting char value");
+}
+
+bool readWriteSettingsToRegistry::writeTimeT(const wchar_t* log, const wchar_t* name, const time_t& value)
+{
+    return setScalar(log, name, REG_DWORD, &value, sizeof value, "setting unsigned time_t value");
+}
+
+// ---------------------------------------------------------------------------------------
+// Value names
+
+bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNameMap& names)
+{
+    if (!prefix)
+        return false;
+    const size_t prefixLength = std::wcslen(prefix);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[kEnumNameChars];
+        BYTE data[kEnumDataBytes];
+        DWORD nameChars = kEnumNameChars;
+        DWORD dataBytes = kEnumDataBytes;
+        LONG status = RegEnumValueW(currentKey, index, name, &nameChars, nullptr, nullptr, data, &dataBytes);
+        if (status == ERROR_MORE_DATA)
+            continue; // name or data too long for the buffers: never listed
+        if (status != ERROR_SUCCESS)
+            break;
+        if (std::wcsncmp(name, prefix, prefixLength) == 0)
+            names.SetAt(name, name);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// String vectors
+
+bool readWriteSettingsToRegistry::readStringVector(const wchar_t* base, std::vector<CString>& values)
+{
+    DWORD count = 0;
+    readDword(suffixedName(base, L"_NumItems"), count);
+    values.clear();
+    bool result = true;
+    for (DWORD i = 0; i < count; ++i) {
+        CString item;
+        stubString suffix(L"_");
+        suffix += std::to_wstring(static_cast<int>(i)).c_str();
+        if (!readCString(suffixedName(base, suffix), item)) {
+            result = false;
+            continue;
+        }
+        if (!item.IsEmpty())
+            values.push_back(item);
+    }
+    return result;
+}
+
+bool readWriteSettingsToRegistry::writeStringVector(const wchar_t* log, const wchar_t* base,
+                                                    const std::vector<CString>& values)
+{
+    DWORD count = static_cast<DWORD>(values.size());
+    writeDword(log, suffixedName(base, L"_NumItems"), count);
+    bool result = true;
+    for (DWORD i = 0; i < count; ++i) {
+        stubString suffix(L"_");
+        suffix += std::to_wstring(static_cast<int>(i)).c_str();
+        result = writeCString(log, suffixedName(base, suffix), values[i]) && result;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Unsigned arrays
+
+bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base)
+{
+    stubString prefix = prefixOf(base, L"I");
+    valueNameMap names(10);
+    enumValueNames(prefix, names);
+    values.Reserve(names.GetCount());
+    auto position = names.GetStartPosition();
+    while (position) {
+        stubString name;
+        stubString same;
+        names.GetNextAssoc(position, name, same);
+        long index = std::wcstol(name.c_str() + prefix.GetLength(), nullptr, 10);
+        if (index < 0)
+            continue;
+        DWORD value = 0;
+        if (!readDword(name, value))
+            continue;
+        values.SetAtGrow(static_cast<unsigned int>(index), value); // skipped when it cannot grow
+    }
+    return true;
+}
+
+bool readWriteSettingsToRegistry::writeUIntArray(const wchar_t* log, const CStubVector<unsigned int>& values,
+                                                 const wchar_t* base)
+{
+    for (unsigned int i = 0; i < values.GetCount(); ++i) {
+        DWORD value = values.GetAt(i);
+        setReported(log, indexedName(base, L"I", i), REG_DWORD, &value, sizeof value, "set value");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// String lists
+
+bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, const wchar_t* base)
+{
+    valueNameMap names(10);
+    enumValueNames(prefixOf(base, L"SS"), names);
+    auto position = names.GetStartPosition();
+    while (position) {
+        stubString name;
+        stubString same;
+        names.GetNextAssoc(position, name, same);
+        stubString text;
+        if (!readStubString(name, text))
+            continue;
+        stubString* item = new stubString(text);
+        if (values.Add(item) != 4)
+            delete item; // the list could not grow: not added, not leaked
+    }
+    return true;
+}
+
+bool readWriteSettingsToRegistry::writeStringArray(const wchar_t* log, const CVector<stubString*>& values,
+                                                   const wchar_t* base)
+{
+    bool result = true;
+    for (unsigned int i = 0; i < values.GetCount(); ++i) {
+        const stubString* item = values.GetAt(i);
+        if (item)
+            result = writeStubString(log, indexedName(base, L"SS", i), *item) && result;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Deletes
+
+void readWriteSettingsToRegistry::deleteIndexed(const wchar_t* base, const wchar_t* tag, DWORD count)
+{
+    if (!currentKey)
+        return;
+    for (DWORD i = 0; i < count; ++i)
+        RegDeleteValueW(currentKey, indexedName(base, tag, i)); // a missing value is no failure
+}
+
+bool readWriteSettingsToRegistry::deleteUIntArrayWithLog(const wchar_t* /*log*/, const wchar_t* base, DWORD count)
+{
+    deleteIndexed(base, L"I", count);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::deleteMapValues(const wchar_t* base, DWORD count)
+{
+    deleteIndexed(base, L"I", count);
+    deleteIndexed(base, L"SS", count);
+    deleteIndexed(base, L"S", count);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::deleteStringArrayValues(const wchar_t* base, DWORD count)
+{
+    deleteIndexed(base, L"SS", count);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::deleteSValues(const wchar_t* base, DWORD count)
+{
+    deleteIndexed(base, L"S", count);
+    return true;
+}
+
+bool readWriteSettingsToRegistry::deleteIValues(const wchar_t* base, DWORD count)
+{
+    deleteIndexed(base, L"I", count);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The DLL map
+
+bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
+{
+    map.RemoveAll();
+    // Every text and every 4-byte number of the key counts; half of them are taken as pairs.
+    DWORD candidates = 0;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[kDllNameChars] = {};
+        BYTE data[kDllDataBytes] = {};
+        DWORD nameChars = kDllNameChars;
+        DWORD dataBytes = kDllDataBytes;
+        DWORD type = REG_NONE;
+        LONG status = RegEnumValueW(currentKey, index, name, &nameChars, nullptr, &type, data, &dataBytes);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            break;
+        if (type == REG_SZ || (type == REG_DWORD && dataBytes == 4))
+            ++candidates;
+    }
+    readWriteSettingsToRegistry pairs;
+    pairs.setKey(currentKey);
+    for (DWORD i = 0; i < candidates / 2; ++i) {
+        DWORD number = 0;
+        wchar_t dllName[kDllBufferChars] = {};
+        bool numberRead = pairs.readDword(indexedName(L"dll", L"I", i), number);
+        bool nameRead = pairs.readWCharBuffer(indexedName(L"dll", L"S", i), dllName, kDllBufferChars);
+        if (numberRead && nameRead)
+            map.SetAt(dllName, number);
+    }
+    return true;
+}
+
+bool readWriteSettingsToRegistry::writeDllMap(const wchar_t* log, const dllMap& map)
+{
+    deleteSValues(L"dll", kDllEntriesCleared);
+    deleteIValues(L"dll", kDllEntriesCleared);
+    unsigned int i = 0;
+    auto position = map.GetStartPosition();
+    while (position) {
+        stubString dllName;
+        unsigned int number = 0;
+        map.GetNextAssoc(position, dllName, number);
+        const wchar_t* text = dllName;
+        if (setReported(log, indexedName(L"dll", L"S", i), REG_SZ, text,
+                        static_cast<DWORD>((dllName.GetLength() + 1) * sizeof(wchar_t)),
+                        "set string value") != ERROR_SUCCESS)
+            continue; // the next entry takes this index
+        DWORD value = number;
+        if (setReported(log, indexedName(L"dll", L"I", i), REG_DWORD, &value, sizeof value, "set dword value") !=
+            ERROR_SUCCESS)
+            continue;
+        ++i;
+    }
+    return true;
+}
