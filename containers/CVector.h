@@ -77,6 +77,34 @@ public:
         return storage_[index];
     }
 
+    // Room for at least `capacity` elements; false, with the vector unchanged, when it cannot
+    // be had.
+    bool Reserve(unsigned int capacity) { return capacity <= capacity_ || reallocate(capacity); }
+
+    // Sets the element at `index`, growing the array when the index is not below the capacity:
+    // to index + 1 elements, or to capacity + grow step when that is larger. Elements added
+    // below the index are zero; the count rises to index + 1 when it was lower. 4 or 7.
+    int SetAtGrow(unsigned int index, const T& element)
+    {
+        const T copy = element; // `element` may live in the array that growing moves
+        if (index >= capacity_) {
+            if (index == 0xFFFFFFFFu)
+                return vectorOutOfMemory;
+            unsigned int wanted = index + 1;
+            const unsigned int stepped = capacity_ + growStep_;
+            if (storage_ && stepped > capacity_ && stepped > wanted)
+                wanted = stepped;
+            if (!reallocate(wanted))
+                return vectorOutOfMemory;
+        }
+        if (index >= count_) {
+            std::memset(static_cast<void*>(storage_ + count_), 0, (index - count_) * sizeof(T));
+            count_ = index + 1;
+        }
+        storage_[index] = copy;
+        return vectorSuccess;
+    }
+
     unsigned int GetCount() const { return count_; }
     unsigned int GetCapacity() const { return capacity_; }
     unsigned int GetInitialSize() const { return initialSize_; }
@@ -103,6 +131,17 @@ public:
     }
 
 private:
+    bool reallocate(unsigned int wanted)
+    {
+        const SIZE_T bytes = static_cast<SIZE_T>(wanted) * sizeof(T);
+        T* block = static_cast<T*>(storage_ ? twlHeapReAlloc(0, storage_, bytes) : twlHeapAlloc(0, bytes));
+        if (!block)
+            return false;
+        storage_ = block;
+        capacity_ = wanted;
+        return true;
+    }
+
     bool grow()
     {
         if (!storage_) {

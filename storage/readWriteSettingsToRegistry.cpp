@@ -227,8 +227,7 @@ bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* 
     if (!currentKey)
         return false;
     DWORD size = bufferChars <= MAXDWORD / sizeof(wchar_t) ? bufferChars * sizeof(wchar_t) : MAXDWORD - 1;
-    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
         if (buffer && bufferChars > 0)
             buffer[0] = L'\0';
         return false;
@@ -243,8 +242,7 @@ bool readWriteSettingsToRegistry::readCharBuffer(const char* name, char* buffer,
     if (!currentKey)
         return false;
     DWORD size = bufferBytes;
-    if (RegQueryValueExA(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExA(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
         if (buffer && bufferBytes > 0)
             buffer[0] = '\0';
         return false;

@@ -7,6 +7,8 @@
 #include "platform/CString.h"
 #include "platform/stubString.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -173,7 +175,7 @@ TEST_F(RegistryBackEnd, UIntArrayWithIndicesZeroAndThreeHasFourElements)
 TEST_F(RegistryBackEnd, UIntArrayKeepsElementsAtOtherIndicesAndSkipsUnusableNames)
 {
     putRawDword(L"[columns]I1", 11);
-    putRawDword(L"[columns]I-4", 99);                    // negative index
+    putRawDword(L"[columns]I-4", 99);                        // negative index
     putRaw(L"[columns]I2", REG_BINARY, std::string(9, 'x')); // cannot be read as a number
     CStubVector<unsigned int> read;
     for (unsigned int v : {100u, 200u, 300u})

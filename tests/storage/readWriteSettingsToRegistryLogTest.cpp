@@ -8,6 +8,7 @@
 #include "platform/stubString.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using vxtest::RegistryBackEnd;
@@ -54,8 +55,8 @@ protected:
     static std::wstring systemMessage(DWORD status)
     {
         wchar_t text[1024] = {};
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status, 0x0400, text,
-                       1024, nullptr);
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status, 0x0400, text, 1024,
+                       nullptr);
         return text;
     }
 
@@ -103,7 +104,7 @@ TEST_F(FailureReport, EveryWriteReportsItsOwnOperationText)
         {"setting double value", [&] { settings.writeDouble(log, L"v", 1.0); }},
         {"setting dword value", [&] { settings.writeDword(log, L"v", DWORD(1)); }},
         {"setting dword value", [&] { settings.writeWord(log, L"v", WORD(1)); }},
-        {"setting unsigned __int64 value", [&] { settings.writeInt64(log, L"v", __int64(1)); }},
+        {"setting unsigned __int64 value", [&] { settings.writeInt64(log, L"v", static_cast<__int64>(1)); }},
         {"setting unsigned __int64 value", [&] { settings.writeUInt64(log, L"v", 1ull); }},
         {"setting unsigned time_t value", [&] { settings.writeTimeT(log, L"v", time_t(1)); }},
         {"setting string value", [&] { settings.writeStubString(log, L"v", stubString(L"x")); }},

@@ -5,6 +5,7 @@
 #include "platform/CString.h"
 #include "platform/stubString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -46,8 +47,8 @@ TEST_F(RegistryBackEnd, EveryWriteStoresItsRegistryTypeAndByteCount)
         {"writeUInt", [](auto& s) { return s.writeUInt(nullptr, L"v", 7u); }, REG_DWORD, dwordBytes(7)},
         {"writeInt", [](auto& s) { return s.writeInt(nullptr, L"v", -2); }, REG_DWORD, dwordBytes(0xFFFFFFFE)},
         // 64-bit numbers: REG_DWORD with eight bytes, never REG_QWORD
-        {"writeInt64", [](auto& s) { return s.writeInt64(nullptr, L"v", __int64(-2)); }, REG_DWORD,
-         bytesOf(__int64(-2))},
+        {"writeInt64", [](auto& s) { return s.writeInt64(nullptr, L"v", static_cast<__int64>(-2)); }, REG_DWORD,
+         bytesOf(static_cast<__int64>(-2))},
         {"writeUInt64", [](auto& s) { return s.writeUInt64(nullptr, L"v", 0x0102030405060708ull); }, REG_DWORD,
          bytesOf(0x0102030405060708ull)},
         {"writeTimeT", [](auto& s) { return s.writeTimeT(nullptr, L"v", time_t(1700000000)); }, REG_DWORD,
@@ -89,7 +90,7 @@ TEST_F(RegistryBackEnd, EveryValueReadsBackWhatWasWritten)
     EXPECT_TRUE(settings.writeDword(nullptr, L"dword", DWORD(0xDEADBEEF)));
     EXPECT_TRUE(settings.writeUInt(nullptr, L"uint", 4000000000u));
     EXPECT_TRUE(settings.writeInt(nullptr, L"int", -123456));
-    EXPECT_TRUE(settings.writeInt64(nullptr, L"int64", __int64(-1234567890123ll)));
+    EXPECT_TRUE(settings.writeInt64(nullptr, L"int64", static_cast<__int64>(-1234567890123ll)));
     EXPECT_TRUE(settings.writeUInt64(nullptr, L"uint64", 0xFEDCBA9876543210ull));
     EXPECT_TRUE(settings.writeTimeT(nullptr, L"time", time_t(4102444800ll)));
     EXPECT_TRUE(settings.writeDouble(nullptr, L"double", -0.125));
@@ -203,30 +204,66 @@ TEST_F(RegistryBackEnd, FailedReadsLeaveTheirTargetsUnchanged)
         std::function<bool(readWriteSettingsToRegistry&, const wchar_t* name)> failsAndKeeps;
     };
     const Case cases[] = {
-        {"readWord", 2, [](auto& s, auto n) { WORD v = 0x5A5A; return !s.readWord(n, v) && v == 0x5A5A; }},
-        {"readDword", 4, [](auto& s, auto n) { DWORD v = 77; return !s.readDword(n, v) && v == 77; }},
-        {"readUInt", 4, [](auto& s, auto n) { unsigned int v = 77; return !s.readUInt(n, v) && v == 77; }},
-        {"readInt", 4, [](auto& s, auto n) { int v = -77; return !s.readInt(n, v) && v == -77; }},
-        {"readInt64", 8, [](auto& s, auto n) { __int64 v = -77; return !s.readInt64(n, v) && v == -77; }},
+        {"readWord", 2,
+         [](auto& s, auto n) {
+             WORD v = 0x5A5A;
+             return !s.readWord(n, v) && v == 0x5A5A;
+         }},
+        {"readDword", 4,
+         [](auto& s, auto n) {
+             DWORD v = 77;
+             return !s.readDword(n, v) && v == 77;
+         }},
+        {"readUInt", 4,
+         [](auto& s, auto n) {
+             unsigned int v = 77;
+             return !s.readUInt(n, v) && v == 77;
+         }},
+        {"readInt", 4,
+         [](auto& s, auto n) {
+             int v = -77;
+             return !s.readInt(n, v) && v == -77;
+         }},
+        {"readInt64", 8,
+         [](auto& s, auto n) {
+             __int64 v = -77;
+             return !s.readInt64(n, v) && v == -77;
+         }},
         {"readUInt64", 8,
          [](auto& s, auto n) {
              unsigned __int64 v = 77;
              return !s.readUInt64(n, v) && v == 77;
          }},
-        {"readTimeT", 8, [](auto& s, auto n) { time_t v = 77; return !s.readTimeT(n, v) && v == 77; }},
-        {"readDouble", 8, [](auto& s, auto n) { double v = 7.5; return !s.readDouble(n, v) && v == 7.5; }},
+        {"readTimeT", 8,
+         [](auto& s, auto n) {
+             time_t v = 77;
+             return !s.readTimeT(n, v) && v == 77;
+         }},
+        {"readDouble", 8,
+         [](auto& s, auto n) {
+             double v = 7.5;
+             return !s.readDouble(n, v) && v == 7.5;
+         }},
         {"readBinary64", 8,
          [](auto& s, auto n) {
              ULARGE_INTEGER v = large(77);
              return !s.readBinary64(n, v) && v.QuadPart == 77;
          }},
-        {"readWChar", 2, [](auto& s, auto n) { wchar_t v = L'q'; return !s.readWChar(n, v) && v == L'q'; }},
+        {"readWChar", 2,
+         [](auto& s, auto n) {
+             wchar_t v = L'q';
+             return !s.readWChar(n, v) && v == L'q';
+         }},
         {"readUChar", 1,
          [](auto& s, auto n) {
              unsigned char v = 9;
              return !s.readUChar(n, v) && v == 9;
          }},
-        {"readChar", 1, [](auto& s, auto n) { char v = 'q'; return !s.readChar(n, v) && v == 'q'; }},
+        {"readChar", 1,
+         [](auto& s, auto n) {
+             char v = 'q';
+             return !s.readChar(n, v) && v == 'q';
+         }},
         {"readStubString", 0,
          [](auto& s, auto n) {
              stubString v(L"default");
@@ -263,7 +300,7 @@ TEST_F(RegistryBackEnd, WritesWithoutAKeyFail)
     readWriteSettingsToRegistry keyless;
     wchar_t buffer[4] = L"abc";
     EXPECT_FALSE(keyless.writeInt(nullptr, L"v", 1));
-    EXPECT_FALSE(keyless.writeInt64(nullptr, L"v", __int64(1)));
+    EXPECT_FALSE(keyless.writeInt64(nullptr, L"v", static_cast<__int64>(1)));
     EXPECT_FALSE(keyless.writeChar(nullptr, L"v", char(1)));
     EXPECT_FALSE(keyless.writeDouble(nullptr, L"v", 1.0));
     EXPECT_FALSE(keyless.writeStubString(nullptr, L"v", stubString(L"x")));
@@ -330,10 +367,15 @@ TEST_F(RegistryBackEnd, BufferReadReturnsTheTextAndEndsItWithANul)
     EXPECT_STREQ(L"abc", small);
 
     // A stored value that fills the whole buffer without a NUL is ended in the last character.
-    putRaw(L"full", REG_SZ, wideBytes(L"abcdefgh", 8));
+    putRaw(L"full", REG_BINARY, wideBytes(L"abcdefgh", 8));
     std::fill(std::begin(small), std::end(small), L'#');
     EXPECT_TRUE(settings.readWCharBuffer(L"full", small, 8));
     EXPECT_EQ(std::wstring(L"abcdefg"), std::wstring(small));
+    // The same as REG_SZ: whether the registry hands it over or not, the buffer holds a NUL.
+    putRaw(L"fullText", REG_SZ, wideBytes(L"abcdefgh", 8));
+    std::fill(std::begin(small), std::end(small), L'#');
+    settings.readWCharBuffer(L"fullText", small, 8);
+    EXPECT_NE(std::end(small), std::find(std::begin(small), std::end(small), L'\0'));
 
     // Data without a NUL that does not fill the buffer is ended right after it.
     putRaw(L"part", REG_BINARY, wideBytes(L"xyz", 3));

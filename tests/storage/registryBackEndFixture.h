@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         RegistrySandbox::SetUp();
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
         settings.setKey(key);
     }
 
@@ -34,8 +34,7 @@ protected:
     // Stores a value without the product's code.
     void putRaw(const std::wstring& name, DWORD type, const std::string& bytes) const
     {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name.c_str(), 0, type,
-                                                reinterpret_cast<const BYTE*>(bytes.data()),
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                                                 static_cast<DWORD>(bytes.size())));
     }
     void putRawDword(const std::wstring& name, DWORD value) const { putRaw(name, REG_DWORD, dwordBytes(value)); }
@@ -48,8 +47,8 @@ protected:
     DWORD valueCount() const
     {
         DWORD count = 0;
-        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                         nullptr, nullptr);
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                         nullptr);
         return count;
     }
 
