@@ -1,0 +1,58 @@
+#pragma once
+// memoryBuffer: a growable byte buffer on a private Win32 heap of its own.
+//
+// The file back-end builds a whole settings file in one, and the typed item sets write their
+// text into one; both are then written to a file with one WriteFile. The heap is made with
+// HeapCreate when the buffer is constructed, registered with twlHeaps::addHeap while the
+// buffer exists, and removed with twlHeaps::removeHeap and destroyed with the buffer.
+//
+// Sizes are in bytes. The buffer holds at most MAXDWORD bytes (one WriteFile writes it).
+// Growth: when an append does not fit, the capacity grows in steps of growStep bytes.
+#include <windows.h>
+
+#include <cstddef>
+
+class memoryBuffer {
+public:
+    static const size_t growStep = 10000;
+
+    memoryBuffer();
+    ~memoryBuffer();
+    memoryBuffer(const memoryBuffer&) = delete;
+    memoryBuffer& operator=(const memoryBuffer&) = delete;
+
+    // Appends bytes at the end; false (and nothing appended) when the buffer cannot grow.
+    bool append(const void* data, size_t bytes);
+    // Appends a 32-bit unsigned number in little-endian order.
+    bool appendDword(DWORD value);
+    // Appends a narrow text without its terminating NUL; a null text appends nothing.
+    bool appendText(const char* text);
+
+    // Makes room for exactly this many bytes in all (never less than the used length).
+    bool reserve(size_t bytes);
+    // Forgets the content; the storage is kept.
+    void clear() { length_ = 0; }
+
+    // The used bytes; null when nothing was ever stored. Not NUL-terminated.
+    const BYTE* getData() const { return data_; }
+    size_t getLength() const { return length_; }
+    size_t getCapacity() const { return capacity_; }
+
+    // Writes the used bytes to a new file (CREATE_ALWAYS). True when the file could be created,
+    // written whole and closed. A file that could not be written whole is deleted again, so a
+    // caller that judges success by the file's existence never meets a truncated file.
+    bool saveToFile(const wchar_t* path) const;
+    // Replaces the content by the whole file. On failure (cannot be opened or read, larger than
+    // the buffer can hold, no memory) false and the content is unchanged. Allocates exactly the
+    // file's size.
+    bool loadFromFile(const wchar_t* path);
+
+private:
+    bool growTo(size_t bytes);
+
+    // Owned: made in the constructor, destroyed in the destructor; null when HeapCreate failed.
+    HANDLE heap_ = nullptr;
+    BYTE* data_ = nullptr; // owned, on heap_
+    size_t length_ = 0;
+    size_t capacity_ = 0;
+};

@@ -1,0 +1,630 @@
+#include "storage/readWriteSettingsToFile.h"
+
+#include "containers/CVector.h"
+#include "containers/hashMap.h"
+#include "platform/CString.h"
+#include "platform/stubString.h"
+#include "storage/memoryBuffer.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+const DWORD typeString = REG_SZ;   // 1
+const DWORD typeNumber = REG_DWORD; // 4
+
+// A value name made from a pattern and a base name; names that do not fit are not made.
+class valueName {
+public:
+    explicit valueName(const wchar_t* pattern, ...)
+    {
+        va_list args;
+        va_start(args, pattern);
+        int written = vswprintf(text_, capacity, pattern, args);
+        va_end(args);
+        ok_ = written >= 0 && written < static_cast<int>(capacity);
+        if (!ok_)
+            text_[0] = L'\0';
+    }
+    bool ok() const { return ok_; }
+    const wchar_t* text() const { return text_; }
+
+private:
+    static const size_t capacity = 1024;
+    wchar_t text_[capacity];
+    bool ok_;
+};
+
+// Narrow names of readCharBuffer and writeStringA become wide byte by byte.
+std::wstring widenBytes(const char* text)
+{
+    std::wstring wide;
+    for (; text && *text; ++text)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    return wide;
+}
+
+// Number of characters of a stored string up to its first NUL or the end of its data.
+size_t textLength(const readWriteSettingsToFile::valueEntry& entry)
+{
+    size_t characters = entry.byteCount / sizeof(wchar_t);
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry.data);
+    size_t length = 0;
+    while (length < characters && text[length] != L'\0')
+        ++length;
+    return length;
+}
+
+// The data as a NUL-terminated wide text (entries keep their data aligned by allocation).
+std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
+{
+    return std::wstring(reinterpret_cast<const wchar_t*>(entry.data), textLength(entry));
+}
+
+DWORD readLittleEndian(const BYTE* bytes)
+{
+    return static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
+           static_cast<DWORD>(bytes[3]) << 24;
+}
+
+} // namespace
+
+readWriteSettingsToFile::valueEntry::~valueEntry()
+{
+    delete[] name;
+    delete[] data;
+}
+
+bool readWriteSettingsToFile::nameLess::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        unsigned short x = static_cast<unsigned short>(a[i]);
+        unsigned short y = static_cast<unsigned short>(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+readWriteSettingsToFile::readWriteSettingsToFile() = default;
+
+readWriteSettingsToFile::~readWriteSettingsToFile()
+{
+    flush();
+    removeAllValues();
+    delete[] fileName_;
+}
+
+void readWriteSettingsToFile::setFileName(const wchar_t* fileName)
+{
+    delete[] fileName_;
+    fileName_ = nullptr;
+    if (!fileName)
+        return;
+    size_t length = wcslen(fileName);
+    fileName_ = new (std::nothrow) wchar_t[length + 1];
+    if (fileName_)
+        wmemcpy(fileName_, fileName, length + 1);
+}
+
+void readWriteSettingsToFile::removeAllValues()
+{
+    for (auto& item : store_)
+        delete item.second;
+    store_.clear();
+}
+
+readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type,
+                                                                       DWORD byteCount, const void* data)
+{
+    if (!name || (byteCount && !data))
+        return nullptr;
+    size_t nameLength = wcslen(name);
+    BYTE* copy = nullptr;
+    if (byteCount) {
+        copy = new (std::nothrow) BYTE[byteCount];
+        if (!copy)
+            return nullptr;
+        memcpy(copy, data, byteCount);
+    }
+    valueEntry* fresh = nullptr;
+    try {
+        std::wstring key(name, nameLength);
+        auto found = store_.find(key);
+        valueEntry* entry = found != store_.end() ? found->second : nullptr;
+        if (!entry) {
+            fresh = new valueEntry;
+            fresh->name = new wchar_t[nameLength + 1];
+            wmemcpy(fresh->name, name, nameLength + 1);
+            store_.emplace(std::move(key), fresh);
+            entry = fresh;
+            fresh = nullptr; // the store owns it now
+        } else {
+            delete[] entry->data;
+        }
+        entry->type = type;
+        entry->byteCount = byteCount;
+        entry->data = copy;
+        return entry;
+    } catch (...) {
+        delete fresh;
+        delete[] copy;
+        return nullptr;
+    }
+}
+
+bool readWriteSettingsToFile::deleteValue(const wchar_t* name)
+{
+    if (!name)
+        return true;
+    try {
+        auto found = store_.find(std::wstring(name));
+        if (found != store_.end()) {
+            delete found->second;
+            store_.erase(found);
+        }
+    } catch (...) {
+    }
+    return true;
+}
+
+const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findValue(const wchar_t* name) const
+{
+    if (!name)
+        return nullptr;
+    try {
+        auto found = store_.find(std::wstring(name));
+        return found != store_.end() ? found->second : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- the settings file ----
+
+bool readWriteSettingsToFile::flush()
+{
+    if (!fileName_)
+        return true;
+    memoryBuffer buffer;
+    bool built = buffer.appendDword(static_cast<DWORD>(store_.size()));
+    for (const auto& item : store_) {
+        const valueEntry& entry = *item.second;
+        DWORD nameBytes = static_cast<DWORD>((wcslen(entry.name) + 1) * sizeof(wchar_t));
+        built = built && buffer.appendDword(nameBytes) && buffer.append(entry.name, nameBytes) &&
+                buffer.appendDword(entry.type) && buffer.appendDword(entry.byteCount) &&
+                buffer.append(entry.data, entry.byteCount);
+    }
+    return built && buffer.saveToFile(fileName_);
+}
+
+bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
+{
+    removeAllValues();
+    memoryBuffer buffer;
+    if (!buffer.loadFromFile(fileName) || buffer.getLength() < 4)
+        return false;
+    const BYTE* bytes = buffer.getData();
+    const size_t length = buffer.getLength();
+    size_t at = 0;
+    // Every field is checked against what is left before it is read.
+    auto take = [&](size_t wanted) {
+        if (wanted > length - at)
+            return false;
+        at += wanted;
+        return true;
+    };
+    auto takeDword = [&](DWORD& value) {
+        if (!take(4))
+            return false;
+        value = readLittleEndian(bytes + at - 4);
+        return true;
+    };
+    DWORD count = 0;
+    takeDword(count);
+    for (DWORD record = 0; record < count; ++record) {
+        DWORD nameBytes = 0, type = 0, dataBytes = 0;
+        if (!takeDword(nameBytes) || !take(nameBytes))
+            break;
+        const BYTE* nameData = bytes + at - nameBytes;
+        if (!takeDword(type) || !takeDword(dataBytes) || !take(dataBytes))
+            break;
+        const BYTE* data = bytes + at - dataBytes;
+        // A name is whole UTF-16 characters ending with its only NUL: anything else is damage.
+        size_t characters = nameBytes / sizeof(wchar_t);
+        if (nameBytes % sizeof(wchar_t) != 0 || characters == 0)
+            break;
+        std::wstring name;
+        try {
+            name.resize(characters);
+        } catch (...) {
+            break;
+        }
+        memcpy(&name[0], nameData, nameBytes);
+        if (name[characters - 1] != L'\0' || wcslen(name.c_str()) != characters - 1)
+            break;
+        if (!setValue(name.c_str(), type, dataBytes, data))
+            break;
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::applyToKey(HKEY key) const
+{
+    bool ok = true;
+    for (const auto& item : store_) {
+        const valueEntry& entry = *item.second;
+        LONG status = RegSetValueExW(key, entry.name, 0, entry.type, entry.data, entry.byteCount);
+        ok = status == ERROR_SUCCESS && ok;
+    }
+    return ok;
+}
+
+bool readWriteSettingsToFile::enumValueNames(const wchar_t*, valueNameMap&)
+{
+    return false;
+}
+
+// ---- scalar values ----
+
+bool readWriteSettingsToFile::readNumber(const wchar_t* name, void* target, DWORD bytes) const
+{
+    const valueEntry* entry = findValue(name);
+    if (!entry || entry->type != typeNumber || entry->byteCount != bytes)
+        return false;
+    memcpy(target, entry->data, bytes);
+    return true;
+}
+
+bool readWriteSettingsToFile::writeNumber(const wchar_t* name, const void* value, DWORD bytes)
+{
+    return setValue(name, typeNumber, bytes, value) != nullptr;
+}
+
+// clang-format off
+bool readWriteSettingsToFile::readWord(const wchar_t* name, WORD& value) { return readNumber(name, &value, 2); }
+bool readWriteSettingsToFile::readInt64(const wchar_t* name, __int64& value) { return readNumber(name, &value, 8); }
+bool readWriteSettingsToFile::readUInt64(const wchar_t* name, unsigned __int64& value) { return readNumber(name, &value, 8); }
+bool readWriteSettingsToFile::readDword(const wchar_t* name, DWORD& value) { return readNumber(name, &value, 4); }
+bool readWriteSettingsToFile::readDouble(const wchar_t* name, double& value) { return readNumber(name, &value, 8); }
+bool readWriteSettingsToFile::readUInt(const wchar_t* name, unsigned int& value) { return readNumber(name, &value, 4); }
+bool readWriteSettingsToFile::readInt(const wchar_t* name, int& value) { return readNumber(name, &value, 4); }
+bool readWriteSettingsToFile::readWChar(const wchar_t* name, wchar_t& value) { return readNumber(name, &value, 2); }
+bool readWriteSettingsToFile::readUChar(const wchar_t* name, unsigned char& value) { return readNumber(name, &value, 1); }
+bool readWriteSettingsToFile::readChar(const wchar_t* name, char& value) { return readNumber(name, &value, 1); }
+bool readWriteSettingsToFile::readTimeT(const wchar_t* name, time_t& value) { return readNumber(name, &value, 8); }
+
+bool readWriteSettingsToFile::writeInt64(const wchar_t*, const wchar_t* name, const __int64& value) { return writeNumber(name, &value, 8); }
+bool readWriteSettingsToFile::writeUInt64(const wchar_t*, const wchar_t* name, const unsigned __int64& value) { return writeNumber(name, &value, 8); }
+bool readWriteSettingsToFile::writeDword(const wchar_t*, const wchar_t* name, const DWORD& value) { return writeNumber(name, &value, 4); }
+bool readWriteSettingsToFile::writeDouble(const wchar_t*, const wchar_t* name, const double& value) { return writeNumber(name, &value, 8); }
+bool readWriteSettingsToFile::writeWord(const wchar_t*, const wchar_t* name, const WORD& value) { return writeNumber(name, &value, 2); }
+bool readWriteSettingsToFile::writeUInt(const wchar_t*, const wchar_t* name, const unsigned int& value) { return writeNumber(name, &value, 4); }
+bool readWriteSettingsToFile::writeInt(const wchar_t*, const wchar_t* name, const int& value) { return writeNumber(name, &value, 4); }
+bool readWriteSettingsToFile::writeWChar(const wchar_t*, const wchar_t* name, const wchar_t& value) { return writeNumber(name, &value, 2); }
+bool readWriteSettingsToFile::writeUChar(const wchar_t*, const wchar_t* name, const unsigned char& value) { return writeNumber(name, &value, 1); }
+bool readWriteSettingsToFile::writeChar(const wchar_t*, const wchar_t* name, const char& value) { return writeNumber(name, &value, 1); }
+bool readWriteSettingsToFile::writeTimeT(const wchar_t*, const wchar_t* name, const time_t& value) { return writeNumber(name, &value, 8); }
+// clang-format on
+
+bool readWriteSettingsToFile::readBinary64(const wchar_t* name, ULARGE_INTEGER& value)
+{
+    ULARGE_INTEGER read = {};
+    if (!readNumber(name, &read, 8))
+        return false;
+    value = read;
+    return true;
+}
+
+bool readWriteSettingsToFile::writeBinary64(const wchar_t*, const wchar_t* name, const ULARGE_INTEGER& value)
+{
+    ULARGE_INTEGER copy = value;
+    return writeNumber(name, &copy, 8);
+}
+
+// ---- strings ----
+
+const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findString(const wchar_t* name) const
+{
+    const valueEntry* entry = findValue(name);
+    return entry && entry->type == typeString ? entry : nullptr;
+}
+
+bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text, size_t characters)
+{
+    if (characters >= MAXDWORD / sizeof(wchar_t))
+        return false;
+    DWORD bytes = static_cast<DWORD>((characters + 1) * sizeof(wchar_t));
+    wchar_t* copy = new (std::nothrow) wchar_t[characters + 1];
+    if (!copy)
+        return false;
+    if (characters)
+        wmemcpy(copy, text, characters);
+    copy[characters] = L'\0';
+    bool ok = setValue(name, typeString, bytes, copy) != nullptr;
+    delete[] copy;
+    return ok;
+}
+
+bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& value)
+{
+    const valueEntry* entry = findString(name);
+    if (!entry)
+        return false;
+    try {
+        value = textOf(*entry).c_str();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& value)
+{
+    stubString wideName(name ? name : "");
+    return readStubString(static_cast<const wchar_t*>(wideName), value);
+}
+
+bool readWriteSettingsToFile::readCString(const wchar_t* name, CString& value)
+{
+    const valueEntry* entry = findString(name);
+    if (!entry)
+        return false;
+    try {
+        value = textOf(*entry).c_str();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
+{
+    const valueEntry* entry = findString(name);
+    if (!entry)
+        return false;
+    if (bufferChars == 0 || !buffer)
+        return true;
+    size_t stored = entry->byteCount / sizeof(wchar_t);
+    size_t copied = stored < bufferChars ? stored : bufferChars;
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->data);
+    if (copied)
+        wmemcpy(buffer, text, copied);
+    for (size_t i = copied; i < bufferChars; ++i)
+        buffer[i] = L'\0';
+    // A text as long as the buffer is cut so that the buffer still ends with a NUL.
+    if (!wmemchr(buffer, L'\0', bufferChars))
+        buffer[bufferChars - 1] = L'\0';
+    return true;
+}
+
+bool readWriteSettingsToFile::readCharBuffer(const char* name, char* buffer, DWORD bufferBytes)
+{
+    const valueEntry* entry;
+    try {
+        entry = findString(widenBytes(name).c_str());
+    } catch (...) {
+        return false;
+    }
+    if (!entry)
+        return false;
+    if (bufferBytes == 0 || !buffer)
+        return true;
+    size_t length = textLength(*entry);
+    if (length > bufferBytes - 1)
+        length = bufferBytes - 1;
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->data);
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = static_cast<char>(text[i] & 0xFF);
+    buffer[length] = '\0';
+    return true;
+}
+
+bool readWriteSettingsToFile::writeStubString(const wchar_t*, const wchar_t* name, const stubString& value)
+{
+    const wchar_t* text = value;
+    return writeWide(name, text, static_cast<size_t>(value.GetLength()));
+}
+
+bool readWriteSettingsToFile::writeStubStringA(const wchar_t* log, const char* name, const stubString& value)
+{
+    stubString wideName(name ? name : "");
+    return writeStubString(log, static_cast<const wchar_t*>(wideName), value);
+}
+
+bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, const CString& value)
+{
+    const wchar_t* text = value;
+    return writeWide(name, text, static_cast<size_t>(value.GetLength()));
+}
+
+bool readWriteSettingsToFile::writeStringA(const wchar_t*, const char* name, const char* text)
+{
+    try {
+        std::wstring wideName = widenBytes(name);
+        if (!text) // like the registry back-end: a string value of no bytes
+            return setValue(wideName.c_str(), typeString, 0, nullptr) != nullptr;
+        std::wstring wideText = widenBytes(text);
+        return writeWide(wideName.c_str(), wideText.c_str(), wideText.size());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool readWriteSettingsToFile::writeWCharBuffer(const wchar_t*, const wchar_t* name, const wchar_t* buffer,
+                                               DWORD bufferChars)
+{
+    if (!buffer && bufferChars)
+        return false;
+    return writeWide(name, buffer, bufferChars);
+}
+
+// ---- composite values ----
+
+bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<CString>& values)
+{
+    values.clear();
+    DWORD count = 0;
+    valueName countName(L"%ls_NumItems", base);
+    if (countName.ok())
+        readDword(countName.text(), count);
+    for (DWORD i = 0; i < count; ++i) {
+        valueName itemName(L"%ls_%d", base, static_cast<int>(i));
+        const valueEntry* entry = itemName.ok() ? findString(itemName.text()) : nullptr;
+        if (!entry)
+            continue;
+        try {
+            values.push_back(CString(textOf(*entry).c_str()));
+        } catch (...) {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::writeStringVector(const wchar_t* log, const wchar_t* base,
+                                                const std::vector<CString>& values)
+{
+    valueName countName(L"%ls_NumItems", base);
+    DWORD count = static_cast<DWORD>(values.size());
+    if (countName.ok())
+        writeDword(log, countName.text(), count);
+    bool ok = true;
+    for (DWORD i = 0; i < count; ++i) {
+        valueName itemName(L"%ls_%d", base, static_cast<int>(i));
+        ok = itemName.ok() && writeCString(log, itemName.text(), values[i]) && ok;
+    }
+    return ok;
+}
+
+bool readWriteSettingsToFile::readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base)
+{
+    for (unsigned int i = 0;; ++i) {
+        valueName itemName(L"[%ls]I%u", base, i);
+        unsigned int value = 0;
+        if (!itemName.ok() || !readUInt(itemName.text(), value))
+            break;
+        if (values.Add(value) != 4)
+            break;
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::writeUIntArray(const wchar_t* log, const CStubVector<unsigned int>& values,
+                                             const wchar_t* base)
+{
+    bool ok = true;
+    unsigned int count = values.GetCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        valueName itemName(L"[%ls]I%u", base, i);
+        unsigned int value = values.GetAt(i);
+        ok = itemName.ok() && writeUInt(log, itemName.text(), value) && ok;
+    }
+    return ok;
+}
+
+bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, const wchar_t* base)
+{
+    for (unsigned int i = 0;; ++i) {
+        valueName itemName(L"[%ls]I%u", base, i);
+        const valueEntry* entry = itemName.ok() ? findString(itemName.text()) : nullptr;
+        if (!entry)
+            break;
+        stubString* text = new stubString;
+        if (!readStubString(itemName.text(), *text) || values.Add(text) != 4) {
+            delete text;
+            break;
+        }
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::writeStringArray(const wchar_t* log, const CVector<stubString*>& values,
+                                               const wchar_t* base)
+{
+    bool ok = true;
+    unsigned int count = values.GetCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        stubString* item = values.GetAt(i);
+        if (!item)
+            continue;
+        valueName itemName(L"[%ls]I%u", base, i);
+        ok = itemName.ok() && writeStubString(log, itemName.text(), *item) && ok;
+    }
+    return ok;
+}
+
+bool readWriteSettingsToFile::deleteNames(const wchar_t* pattern, const wchar_t* base, DWORD count)
+{
+    for (DWORD i = 0; i < count; ++i) {
+        valueName itemName(pattern, base, static_cast<unsigned int>(i));
+        if (itemName.ok())
+            deleteValue(itemName.text());
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::deleteUIntArrayWithLog(const wchar_t*, const wchar_t* base, DWORD count)
+{
+    return deleteNames(L"[%ls]I%u", base, count);
+}
+
+bool readWriteSettingsToFile::deleteIValues(const wchar_t* base, DWORD count)
+{
+    return deleteNames(L"[%ls]I%u", base, count);
+}
+
+bool readWriteSettingsToFile::deleteStringArrayValues(const wchar_t* base, DWORD count)
+{
+    return deleteNames(L"[%ls]SS%u", base, count);
+}
+
+bool readWriteSettingsToFile::deleteSValues(const wchar_t* base, DWORD count)
+{
+    return deleteNames(L"[%ls]S%u", base, count);
+}
+
+bool readWriteSettingsToFile::deleteMapValues(const wchar_t* base, DWORD count)
+{
+    bool ok = deleteNames(L"[%ls]I%u", base, count);
+    ok = deleteNames(L"[%ls]SS%u", base, count) && ok;
+    return deleteNames(L"[%ls]S%u", base, count) && ok;
+}
+
+bool readWriteSettingsToFile::readDllMap(dllMap& map)
+{
+    map.RemoveAll();
+    for (unsigned int i = 0;; ++i) {
+        valueName textName(L"[dll]S%u", i);
+        valueName numberName(L"[dll]I%u", i);
+        stubString text;
+        unsigned int number = 0;
+        if (!readStubString(textName.text(), text) || !readUInt(numberName.text(), number))
+            break;
+        map.SetAt(static_cast<const wchar_t*>(text), number);
+    }
+    return true;
+}
+
+bool readWriteSettingsToFile::writeDllMap(const wchar_t* log, const dllMap& map)
+{
+    deleteSValues(L"dll", getMaxArrayItems());
+    deleteIValues(L"dll", getMaxArrayItems());
+    bool ok = true;
+    unsigned int i = 0;
+    for (auto position = map.GetStartPosition(); position;) {
+        stubString key;
+        unsigned int number = 0;
+        map.GetNextAssoc(position, key, number);
+        valueName textName(L"[dll]S%u", i);
+        valueName numberName(L"[dll]I%u", i);
+        ok = writeStubString(log, textName.text(), key) && ok;
+        ok = writeUInt(log, numberName.text(), number) && ok;
+        ++i;
+    }
+    return ok;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// readWriteSettingsToFile: the reader/writer that keeps registry-typed values in memory and
+// writes them to a settings file.
+//
+// Settings layers use it when they cannot write another account's settings key directly:
+// they give it a temporary file name, write their values through it as they would through
+// the registry back-end, destroy it (which writes the file) and hand the file to the registry
+// update service, which reads it back with loadFromFile and applies it with applyToKey.
+//
+// Every value carries a registry type (1 string, 4 double word) and its raw bytes: numbers
+// are type 4 with their own width (1, 2, 4 or 8 bytes), strings type 1 with their UTF-16
+// text and one NUL character. Names are compared case-sensitively, code unit by code unit as
+// unsigned 16-bit numbers; the store keeps them in that order and the file lists them so.
+//
+// Settings file (all numbers unsigned 32-bit little-endian):
+//   N, the number of records, then N records of
+//   name byte count ((characters+1)*2) | name in UTF-16LE with its NUL | type |
+//   data byte count | data
+//
+// The file is an input anyone may have written: loadFromFile never reads past what it read
+// from the file and never allocates more than the file's size for it.
+#include "storage/readWriteSettings.h"
+
+#include <map>
+#include <string>
+
+class readWriteSettingsToFile : public readWriteSettings {
+public:
+    // One stored value. Owns its name and data.
+    struct valueEntry {
+        wchar_t* name = nullptr; // NUL-terminated
+        DWORD type = 0;          // registry type
+        DWORD byteCount = 0;     // of data
+        BYTE* data = nullptr;    // null when byteCount is 0
+
+        valueEntry() = default;
+        ~valueEntry();
+        valueEntry(const valueEntry&) = delete;
+        valueEntry& operator=(const valueEntry&) = delete;
+    };
+
+    // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first.
+    struct nameLess {
+        bool operator()(const std::wstring& a, const std::wstring& b) const;
+    };
+    typedef std::map<std::wstring, valueEntry*, nameLess> valueStore;
+
+    readWriteSettingsToFile();
+    // Writes the file (flush; its result is dropped), then frees every entry.
+    ~readWriteSettingsToFile() override;
+
+    // The file that flush writes; null for none. The text is copied.
+    void setFileName(const wchar_t* fileName);
+    const wchar_t* getFileName() const { return fileName_; }
+
+    // Stores a copy of bytes under name, replacing a value of the same name. Returns the entry,
+    // null when no entry could be made (no memory, null name). data may be null only when
+    // byteCount is 0.
+    valueEntry* setValue(const wchar_t* name, DWORD type, DWORD byteCount, const void* data);
+    // Removes the value when present; true in any case.
+    bool deleteValue(const wchar_t* name);
+    // The stored value, or null.
+    const valueEntry* findValue(const wchar_t* name) const;
+    const valueStore& getValues() const { return store_; }
+    // Frees every entry.
+    void removeAllValues();
+
+    // Empties the store and reads the settings file: every complete record up to the first one
+    // that does not fit in the rest of the file is stored, a later record replacing an earlier
+    // one of the same name. False only when the file cannot be opened and read or holds no
+    // count.
+    bool loadFromFile(const wchar_t* fileName);
+    // Writes every value, in the store's order, to key with RegSetValueExW (its name, type,
+    // data and byte count). True when every call succeeded.
+    bool applyToKey(HKEY key) const;
+
+    // With a file name: writes the settings file, true when it was created, written and closed
+    // (a file that could not be written whole is deleted). Without one: true.
+    bool flush() override;
+    // Not supported by this back-end: false, nothing added.
+    bool enumValueNames(const wchar_t* prefix, valueNameMap& names) override;
+
+    bool readWord(const wchar_t* name, WORD& value) override;
+    bool readStubString(const wchar_t* name, stubString& value) override;
+    bool readStubStringA(const char* name, stubString& value) override;
+    bool readStringVector(const wchar_t* base, std::vector<CString>& values) override;
+    bool readBinary64(const wchar_t* name, ULARGE_INTEGER& value) override;
+    bool readCString(const wchar_t* name, CString& value) override;
+    bool readInt64(const wchar_t* name, __int64& value) override;
+    bool readUInt64(const wchar_t* name, unsigned __int64& value) override;
+    bool readDword(const wchar_t* name, DWORD& value) override;
+    bool readDouble(const wchar_t* name, double& value) override;
+    bool readUInt(const wchar_t* name, unsigned int& value) override;
+    bool readInt(const wchar_t* name, int& value) override;
+    bool readWChar(const wchar_t* name, wchar_t& value) override;
+    bool readUChar(const wchar_t* name, unsigned char& value) override;
+    bool readChar(const wchar_t* name, char& value) override;
+    bool readCharBuffer(const char* name, char* buffer, DWORD bufferBytes) override;
+    bool readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars) override;
+    bool readTimeT(const wchar_t* name, time_t& value) override;
+
+    bool writeStubString(const wchar_t* log, const wchar_t* name, const stubString& value) override;
+    bool writeStubStringA(const wchar_t* log, const char* name, const stubString& value) override;
+    bool writeStringA(const wchar_t* log, const char* name, const char* text) override;
+    bool writeStringVector(const wchar_t* log, const wchar_t* base, const std::vector<CString>& values) override;
+    bool writeBinary64(const wchar_t* log, const wchar_t* name, const ULARGE_INTEGER& value) override;
+    bool writeCString(const wchar_t* log, const wchar_t* name, const CString& value) override;
+    bool writeInt64(const wchar_t* log, const wchar_t* name, const __int64& value) override;
+    bool writeUInt64(const wchar_t* log, const wchar_t* name, const unsigned __int64& value) override;
+    bool writeDword(const wchar_t* log, const wchar_t* name, const DWORD& value) override;
+    bool writeDouble(const wchar_t* log, const wchar_t* name, const double& value) override;
+    bool writeWord(const wchar_t* log, const wchar_t* name, const WORD& value) override;
+    bool writeUInt(const wchar_t* log, const wchar_t* name, const unsigned int& value) override;
+    bool writeInt(const wchar_t* log, const wchar_t* name, const int& value) override;
+    bool writeWChar(const wchar_t* log, const wchar_t* name, const wchar_t& value) override;
+    bool writeUChar(const wchar_t* log, const wchar_t* name, const unsigned char& value) override;
+    bool writeChar(const wchar_t* log, const wchar_t* name, const char& value) override;
+    bool writeWCharBuffer(const wchar_t* log, const wchar_t* name, const wchar_t* buffer, DWORD bufferChars) override;
+    bool writeTimeT(const wchar_t* log, const wchar_t* name, const time_t& value) override;
+
+    bool readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base) override;
+    bool writeUIntArray(const wchar_t* log, const CStubVector<unsigned int>& values, const wchar_t* base) override;
+    bool deleteUIntArrayWithLog(const wchar_t* log, const wchar_t* base, DWORD count) override;
+    bool deleteMapValues(const wchar_t* base, DWORD count) override;
+    bool readStringArray(CVector<stubString*>& values, const wchar_t* base) override;
+    bool writeStringArray(const wchar_t* log, const CVector<stubString*>& values, const wchar_t* base) override;
+    bool deleteStringArrayValues(const wchar_t* base, DWORD count) override;
+    bool deleteSValues(const wchar_t* base, DWORD count) override;
+    bool deleteIValues(const wchar_t* base, DWORD count) override;
+    bool readDllMap(dllMap& map) override;
+    bool writeDllMap(const wchar_t* log, const dllMap& map) override;
+
+private:
+    // Scalar reads: type 4 of exactly the target's width.
+    bool readNumber(const wchar_t* name, void* target, DWORD bytes) const;
+    bool writeNumber(const wchar_t* name, const void* value, DWORD bytes);
+    // String reads: type 1; the text up to its first NUL or the end of the data.
+    const valueEntry* findString(const wchar_t* name) const;
+    bool writeWide(const wchar_t* name, const wchar_t* text, size_t characters);
+    bool deleteNames(const wchar_t* pattern, const wchar_t* base, DWORD count);
+
+    valueStore store_;
+    wchar_t* fileName_ = nullptr; // owned copy, or null
+};
