@@ -236,8 +236,7 @@ lineValue convert(const itemLine& line)
     } else if (type == "f" || type == "d") {
         result.kind = lineValue::floating;
         result.real = strtod(value, nullptr);
-    } else if (type == "w" || type == "dw" || type == "sz" || type == "handle" || type == "ptr" ||
-               type == "colorref") {
+    } else if (type == "w" || type == "dw" || type == "sz" || type == "handle" || type == "ptr" || type == "colorref") {
         result.kind = lineValue::integer;
         result.number = strtoull(value, nullptr, 16);
     } else if (type == "filetime") {
@@ -379,12 +378,8 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             bool named = readNamed(in, elementName(name, i).c_str(), value, &text, ended);
             if (ended)
                 break;
-            stubString* element = new (std::nothrow) stubString;
-            if (!element)
-                break;
-            if (named && value.kind == lineValue::text)
-                *element = text.c_str();
-            if (list.Add(element) != 4) {
+            stubString* element = new stubString(named && value.kind == lineValue::text ? text.c_str() : L"");
+            if (list.Add(element) != vectorSuccess) {
                 delete element;
                 break;
             }
@@ -396,8 +391,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
         DWORD count = readCount(in, name, ended);
         list.RemoveAll();
         for (DWORD i = 0; i < count && !ended; ++i) {
-            if (readNamed(in, elementName(name, i).c_str(), value, nullptr, ended) &&
-                value.kind == lineValue::integer)
+            if (readNamed(in, elementName(name, i).c_str(), value, nullptr, ended) && value.kind == lineValue::integer)
                 list.Add(static_cast<unsigned int>(value.number));
         }
         break;
@@ -498,7 +492,7 @@ bool addItem(loadSaveDataTypeSet& set, unsigned int typeCode, const wchar_t* nam
              unsigned __int64 value1, unsigned __int64 value2)
 {
     loadSaveDataType* item = new (std::nothrow) loadSaveDataType(typeCode, name, address, value1, value2);
-    if (!item || !item->isValid() || set.Add(item) != 4) {
+    if (!item || !item->isValid() || set.Add(item) != vectorSuccess) {
         delete item;
         return false;
     }
@@ -574,8 +568,7 @@ bool readItemsFromText(loadSaveDataTypeSet& set, const wchar_t* text)
     try {
         std::string narrow;
         if (length) {
-            int bytes =
-                WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+            int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
             if (bytes <= 0)
                 return false;
             narrow.resize(static_cast<size_t>(bytes));

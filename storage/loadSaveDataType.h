@@ -21,18 +21,18 @@ class stubString;
 
 // Item type codes (the variable an item's address points at).
 enum loadSaveItemType : unsigned int {
-    loadSaveBool = 1,          // 1-byte bool              ":b:" true/false
-    loadSaveShort = 2,         // 16-bit signed            ":s:" %d
-    loadSaveInt = 3,           // 32-bit signed            ":i:" %d
-    loadSaveDword = 6,         // DWORD                    ":dw:" 0x%08x
-    loadSaveEnum = 8,          // 32-bit enumeration       ":en:" %d
-    loadSaveHandle = 9,        // pointer-sized handle     ":handle:" 0x%p
-    loadSaveFileTime = 12,     // FILETIME                 ":filetime:" 0x%08x 0x%08x, high first
-    loadSaveWCharBuffer = 15,  // wchar_t[260]             ":sstring:" text
-    loadSaveStubString = 16,   // stubString               ":sstring:" text
-    loadSaveStringList = 17,   // CVector<stubString*> owning its strings (CPersistStubStringArray)
-    loadSaveUIntList = 18,     // CStubVector<unsigned int>
-    loadSaveDllMap = 19,       // hashMap<stubString, const wchar_t*, unsigned int, unsigned int>
+    loadSaveBool = 1,         // 1-byte bool              ":b:" true/false
+    loadSaveShort = 2,        // 16-bit signed            ":s:" %d
+    loadSaveInt = 3,          // 32-bit signed            ":i:" %d
+    loadSaveDword = 6,        // DWORD                    ":dw:" 0x%08x
+    loadSaveEnum = 8,         // 32-bit enumeration       ":en:" %d
+    loadSaveHandle = 9,       // pointer-sized handle     ":handle:" 0x%p
+    loadSaveFileTime = 12,    // FILETIME                 ":filetime:" 0x%08x 0x%08x, high first
+    loadSaveWCharBuffer = 15, // wchar_t[260]             ":sstring:" text
+    loadSaveStubString = 16,  // stubString               ":sstring:" text
+    loadSaveStringList = 17,  // CVector<stubString*> owning its strings (CPersistStubStringArray)
+    loadSaveUIntList = 18,    // CStubVector<unsigned int>
+    loadSaveDllMap = 19,      // hashMap<stubString, const wchar_t*, unsigned int, unsigned int>
 };
 
 // One registered variable.
@@ -48,8 +48,8 @@ public:
     bool isValid() const { return name != nullptr; }
 
     unsigned int typeCode;
-    char* name;             // owned, NUL-terminated; null only when it could not be allocated
-    void* address;          // the registered variable; not owned, may be null
+    char* name;              // owned, NUL-terminated; null only when it could not be allocated
+    void* address;           // the registered variable; not owned, may be null
     unsigned __int64 value1; // further values, 0 for every item the settings layers register
     unsigned __int64 value2;
 };

@@ -37,6 +37,8 @@ public:
     const BYTE* getData() const { return data_; }
     size_t getLength() const { return length_; }
     size_t getCapacity() const { return capacity_; }
+    // The buffer's private heap (null when it could not be made).
+    HANDLE getHeap() const { return heap_; }
 
     // Writes the used bytes to a new file (CREATE_ALWAYS). True when the file could be created,
     // written whole and closed. A file that could not be written whole is deleted again, so a

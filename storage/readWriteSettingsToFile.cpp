@@ -13,7 +13,7 @@
 
 namespace {
 
-const DWORD typeString = REG_SZ;   // 1
+const DWORD typeString = REG_SZ;    // 1
 const DWORD typeNumber = REG_DWORD; // 4
 
 // A value name made from a pattern and a base name; names that do not fit are not made.
@@ -118,8 +118,8 @@ void readWriteSettingsToFile::removeAllValues()
     store_.clear();
 }
 
-readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type,
-                                                                       DWORD byteCount, const void* data)
+readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type, DWORD byteCount,
+                                                                       const void* data)
 {
     if (!name || (byteCount && !data))
         return nullptr;
@@ -508,7 +508,7 @@ bool readWriteSettingsToFile::readUIntArray(CStubVector<unsigned int>& values, c
         unsigned int value = 0;
         if (!itemName.ok() || !readUInt(itemName.text(), value))
             break;
-        if (values.Add(value) != 4)
+        if (values.Add(value) != vectorSuccess)
             break;
     }
     return true;
@@ -534,8 +534,13 @@ bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, cons
         const valueEntry* entry = itemName.ok() ? findString(itemName.text()) : nullptr;
         if (!entry)
             break;
-        stubString* text = new stubString;
-        if (!readStubString(itemName.text(), *text) || values.Add(text) != 4) {
+        stubString* text = nullptr;
+        try {
+            text = new stubString(textOf(*entry).c_str());
+        } catch (...) {
+            break;
+        }
+        if (values.Add(text) != vectorSuccess) {
             delete text;
             break;
         }

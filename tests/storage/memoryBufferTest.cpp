@@ -1,0 +1,91 @@
+#include "storage/memoryBuffer.h"
+
+#include "platform/stubHeap.h"
+#include "settingsFileScratch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using vxtest::readWholeFile;
+using vxtest::settingsFileScratch;
+using vxtest::writeWholeFile;
+
+TEST(memoryBuffer, GrowsInStepsOfTenThousandBytes)
+{
+    memoryBuffer buffer;
+    EXPECT_EQ(0u, buffer.getLength());
+    EXPECT_EQ(nullptr, buffer.getData());
+    ASSERT_TRUE(buffer.appendText("abc"));
+    EXPECT_EQ(10000u, buffer.getCapacity());
+    std::string big(10000, 'x');
+    ASSERT_TRUE(buffer.append(big.data(), big.size()));
+    EXPECT_EQ(20000u, buffer.getCapacity());
+    EXPECT_EQ(10003u, buffer.getLength());
+    ASSERT_TRUE(buffer.appendDword(0x04030201));
+    EXPECT_EQ(std::string("abc") + big + "\x01\x02\x03\x04",
+              std::string(reinterpret_cast<const char*>(buffer.getData()), buffer.getLength()));
+    EXPECT_TRUE(buffer.appendText(nullptr));
+    EXPECT_FALSE(buffer.append(nullptr, 1));
+    buffer.clear();
+    EXPECT_EQ(0u, buffer.getLength());
+}
+
+TEST(memoryBuffer, SaveAndLoadTheWholeContent)
+{
+    settingsFileScratch scratch;
+    std::wstring file = scratch.path(L"buffer.txt");
+    {
+        memoryBuffer buffer;
+        buffer.appendText("line one\r\nline two\r\n");
+        ASSERT_TRUE(buffer.saveToFile(file.c_str()));
+    }
+    EXPECT_EQ("line one\r\nline two\r\n", readWholeFile(file));
+
+    memoryBuffer loaded;
+    loaded.appendText("old content");
+    ASSERT_TRUE(loaded.loadFromFile(file.c_str()));
+    EXPECT_EQ("line one\r\nline two\r\n",
+              std::string(reinterpret_cast<const char*>(loaded.getData()), loaded.getLength()));
+    EXPECT_EQ(loaded.getLength(), loaded.getCapacity()); // exactly the file's size
+
+    // A file that cannot be opened changes nothing.
+    EXPECT_FALSE(loaded.loadFromFile(scratch.path(L"missing.txt").c_str()));
+    EXPECT_EQ(20u, loaded.getLength());
+
+    ASSERT_TRUE(writeWholeFile(file, std::string()));
+    ASSERT_TRUE(loaded.loadFromFile(file.c_str()));
+    EXPECT_EQ(0u, loaded.getLength());
+
+    memoryBuffer empty;
+    ASSERT_TRUE(empty.saveToFile(file.c_str()));
+    EXPECT_TRUE(vxtest::fileExists(file));
+    EXPECT_EQ(std::string(), readWholeFile(file));
+}
+
+TEST(memoryBuffer, AFileThatCannotBeCreatedFails)
+{
+    settingsFileScratch scratch;
+    std::wstring file = scratch.path(L"no such folder\\buffer.txt");
+    memoryBuffer buffer;
+    buffer.appendText("x");
+    EXPECT_FALSE(buffer.saveToFile(file.c_str()));
+    EXPECT_FALSE(buffer.saveToFile(nullptr));
+    EXPECT_FALSE(vxtest::fileExists(file));
+}
+
+TEST(memoryBuffer, LivesOnARegisteredPrivateHeapOfItsOwn)
+{
+    HANDLE heap = nullptr;
+    {
+        memoryBuffer buffer;
+        heap = buffer.getHeap();
+        ASSERT_NE(nullptr, heap);
+        EXPECT_NE(GetProcessHeap(), heap);
+        EXPECT_NE(getStubHeap(), heap);
+        EXPECT_TRUE(twlHeaps::isRegistered(heap));
+        memoryBuffer other;
+        EXPECT_NE(heap, other.getHeap());
+    }
+    EXPECT_FALSE(twlHeaps::isRegistered(heap));
+}
