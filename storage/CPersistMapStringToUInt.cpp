@@ -1,0 +1,114 @@
+#include "storage/CPersistMapStringToUInt.h"
+
+#include <cwchar>
+
+#include "containers/hashMap.h"
+#include "platform/stubString.h"
+#include "storage/readWriteSettings.h"
+
+namespace {
+
+const wchar_t* orEmpty(const wchar_t* text)
+{
+    return text != nullptr ? text : L"";
+}
+
+} // namespace
+
+void CPersistMapStringToUInt::save(const wchar_t* log, readWriteSettings* settings, const wchar_t* base) const
+{
+    if (settings == nullptr) {
+        return;
+    }
+    unsigned int i = 0;
+    for (POSITION pos = GetStartPosition(); pos != nullptr; ++i) {
+        CString key;
+        unsigned int value = 0;
+        GetNextAssoc(pos, key, value);
+        stubString keyName;
+        keyName.Format(L"[%s]S%u", orEmpty(base), i);
+        stubString valueName;
+        valueName.Format(L"[%s]I%u", orEmpty(base), i);
+        settings->writeCString(log, keyName, key);
+        settings->writeUInt(log, valueName, value);
+    }
+}
+
+void CPersistMapStringToUInt::load(readWriteSettings* settings, const wchar_t* base)
+{
+    if (settings == nullptr) {
+        return;
+    }
+    stubString prefix;
+    prefix.Format(L"[%s]S", orEmpty(base));
+    readWriteSettings::valueNameMap names(10);
+    settings->enumValueNames(prefix, names);
+    for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {
+        stubString name;
+        stubString sameName;
+        names.GetNextAssoc(pos, name, sameName);
+        // The index is the number after the prefix's "]S"; a name without the prefix is skipped.
+        const wchar_t* text = name;
+        const size_t prefixLength = static_cast<size_t>(prefix.GetLength());
+        if (std::wcsncmp(text, prefix, prefixLength) != 0) {
+            continue;
+        }
+        const int index = static_cast<int>(std::wcstol(text + prefixLength, nullptr, 10));
+        stubString key;
+        if (!settings->readStubString(name, key)) {
+            continue;
+        }
+        stubString valueName;
+        valueName.Format(L"[%s]I%d", orEmpty(base), index);
+        unsigned int value = 0;
+        if (!settings->readUInt(valueName, value)) {
+            continue;
+        }
+        SetAt(key, value);
+    }
+}
+
+void CPersistMapStringToUInt::removeSaved(readWriteSettings* settings, const wchar_t* base, DWORD count)
+{
+    if (settings == nullptr) {
+        return;
+    }
+    settings->deleteSValues(orEmpty(base), count);
+    settings->deleteIValues(orEmpty(base), count);
+}
+
+void CPersistMapStringToUInt::copyMap(const baseMap& other)
+{
+    if (&other == this) {
+        return;
+    }
+    RemoveAll();
+    for (POSITION pos = other.GetStartPosition(); pos != nullptr;) {
+        CString key;
+        unsigned int value = 0;
+        other.GetNextAssoc(pos, key, value);
+        SetAt(key, value);
+    }
+}
+
+void CPersistMapStringToUInt::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<ULONGLONG>(GetCount());
+        for (POSITION pos = GetStartPosition(); pos != nullptr;) {
+            CString key;
+            unsigned int value = 0;
+            GetNextAssoc(pos, key, value);
+            ar << key << value;
+        }
+        return;
+    }
+    ULONGLONG count = 0;
+    ar >> count;
+    for (ULONGLONG i = 0; i < count; ++i) {
+        CString key;
+        unsigned int value = 0;
+        ar >> key >> value;
+        SetAt(key, value);
+    }
+}

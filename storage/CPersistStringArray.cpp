@@ -1,0 +1,72 @@
+#include "storage/CPersistStringArray.h"
+
+#include "containers/hashMap.h"
+#include "platform/stubString.h"
+#include "storage/readWriteSettings.h"
+
+namespace {
+
+const wchar_t* orEmpty(const wchar_t* text)
+{
+    return text != nullptr ? text : L"";
+}
+
+} // namespace
+
+void CPersistStringArray::save(const wchar_t* log, readWriteSettings* settings, const wchar_t* base) const
+{
+    if (settings == nullptr || IsEmpty()) {
+        return;
+    }
+    for (INT_PTR i = 0; i < GetSize(); ++i) {
+        stubString name;
+        name.Format(L"[%s]S%d", orEmpty(base), static_cast<int>(i));
+        settings->writeCString(log, name, GetAt(i));
+    }
+}
+
+void CPersistStringArray::load(readWriteSettings* settings, const wchar_t* base)
+{
+    load(settings, TRUE, base);
+}
+
+void CPersistStringArray::load(readWriteSettings* settings, BOOL allowDuplicates, const wchar_t* base)
+{
+    if (settings == nullptr) {
+        return;
+    }
+    stubString prefix;
+    prefix.Format(L"[%s]S", orEmpty(base));
+    readWriteSettings::valueNameMap names(10);
+    settings->enumValueNames(prefix, names);
+    for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {
+        stubString name;
+        stubString sameName;
+        names.GetNextAssoc(pos, name, sameName);
+        stubString text;
+        if (!settings->readStubString(name, text)) {
+            continue;
+        }
+        if (!allowDuplicates && contains(text)) {
+            continue;
+        }
+        Add(static_cast<const wchar_t*>(text));
+    }
+}
+
+bool CPersistStringArray::contains(const wchar_t* text) const
+{
+    for (INT_PTR i = 0; i < GetSize(); ++i) {
+        if (GetAt(i) == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPersistStringArray::removeSaved(readWriteSettings* settings, const wchar_t* base, DWORD count)
+{
+    if (settings != nullptr) {
+        settings->deleteSValues(orEmpty(base), count);
+    }
+}

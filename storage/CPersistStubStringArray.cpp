@@ -1,0 +1,92 @@
+#include "storage/CPersistStubStringArray.h"
+
+#include <new>
+
+#include "platform/CArchive.h"
+#include "platform/CString.h"
+
+CPersistStubStringArray::~CPersistStubStringArray()
+{
+    removeAllStrings();
+}
+
+BOOL CPersistStubStringArray::adopt(stubString* text)
+{
+    if (text == nullptr) {
+        return FALSE;
+    }
+    if (Add(text) != vectorSuccess) {
+        delete text;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPersistStubStringArray::addString(const wchar_t* text)
+{
+    try {
+        return adopt(new stubString(text != nullptr ? text : L""));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+BOOL CPersistStubStringArray::addStringA(const char* text)
+{
+    try {
+        return adopt(new stubString(text != nullptr ? text : ""));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+void CPersistStubStringArray::removeAllStrings()
+{
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        delete GetAt(i);
+    }
+    RemoveAll();
+}
+
+void CPersistStubStringArray::copyStrings(const CVector<stubString*>& other)
+{
+    if (&other == this) {
+        return;
+    }
+    removeAllStrings();
+    for (unsigned int i = 0; i < other.GetCount(); ++i) {
+        const stubString* text = other.GetAt(i);
+        addString(text != nullptr ? static_cast<const wchar_t*>(*text) : L"");
+    }
+}
+
+unsigned int CPersistStubStringArray::indexOfNoCase(const wchar_t* text) const
+{
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        const stubString* item = GetAt(i);
+        if (item != nullptr && item->CompareNoCase(text != nullptr ? text : L"") == 0) {
+            return i;
+        }
+    }
+    return 0xFFFFFFFF;
+}
+
+void CPersistStubStringArray::storeToArchive(CArchive& ar) const
+{
+    ar << static_cast<DWORD>(GetCount());
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        const stubString* item = GetAt(i);
+        ar << CString(item != nullptr ? static_cast<const wchar_t*>(*item) : L"");
+    }
+}
+
+void CPersistStubStringArray::loadFromArchive(CArchive& ar)
+{
+    int count = 0;
+    ar >> count;
+    for (int i = 0; i < count; ++i) {
+        CString text;
+        ar >> text;
+        addString(text);
+    }
+}
