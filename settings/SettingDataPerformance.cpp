@@ -1,0 +1,5 @@
+#include "settings/SettingDataPerformance.h"
+
+SettingDataPerformance::SettingDataPerformance(bool resetSymbolSettings) : SettingData(resetSymbolSettings) {}
+
+SettingDataPerformance::~SettingDataPerformance() = default;
