@@ -1,83 +1,22 @@
 #include "location/productFolders.h"
 
-#include "support/RegistrySandbox.h"
+#include "support/AppDataSandbox.h"
 
 #include <stdlib.h>
 #include <string>
 
-using vxtest::RegistrySandbox;
+using vxtest::folderExists;
 
-namespace {
-
-bool folderExists(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-void removeTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring child = path + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-// Points the user's application-data folder at a scratch folder under %TEMP%
-// (through the sandboxed user shell folder values), so nothing is created in the real ones.
-class ProductFolders : public RegistrySandbox {
+// Product folders are built in a scratch application-data folder.
+class ProductFolders : public vxtest::AppDataSandbox {
 protected:
     void SetUp() override
     {
-        RegistrySandbox::SetUp();
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
-        scratch_ = std::wstring(temp) + L"vxProductFolders-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(GetTickCount64());
-        appData_ = scratch_ + L"\\AppData";
-
-        ASSERT_TRUE(CreateDirectoryW(scratch_.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryW(appData_.c_str(), nullptr));
-        setShellFolder(L"AppData", appData_);
-        wchar_t path[MAX_PATH] = L"";
-        getShellFolderPath(nullptr, kAppDataFolder, nullptr, 0, path);
-        ASSERT_EQ(appData_, path) << "the shell does not follow the sandboxed user shell folders";
+        AppDataSandbox::SetUp();
+        appData_ = appDataPath();
     }
-    void TearDown() override
-    {
-        if (!scratch_.empty())
-            removeTree(scratch_);
-        RegistrySandbox::TearDown();
-    }
-
-    static void setShellFolder(const wchar_t* name, const std::wstring& path)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CURRENT_USER,
-                                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        RegSetValueExW(key, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                       static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-
-    std::wstring scratch_, appData_;
+    std::wstring appData_;
 };
-
-} // namespace
 
 TEST_F(ProductFolders, FilePathLiesInTheProductFolderAndCreatesBothFolders)
 {

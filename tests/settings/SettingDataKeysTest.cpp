@@ -1,0 +1,206 @@
+#include "settings/MemoryData.h"
+
+#include "location/productRegistryKey.h"
+#include "platform/accountHelper.h"
+#include "support/AppDataSandbox.h"
+
+#include <string>
+
+namespace {
+
+const wchar_t kFailurePrefix[] = L"Failure accessing registry key:\r\n";
+
+std::wstring systemMessage(DWORD status)
+{
+    wchar_t* message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                   status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    std::wstring text = message != nullptr ? message : L"";
+    LocalFree(message);
+    while (!text.empty() && iswspace(text.back()))
+        text.pop_back();
+    return text;
+}
+
+std::wstring failureText(const std::wstring& path)
+{
+    return kFailurePrefix + path + L"\r\n\r\n " + systemMessage(ERROR_CHILD_MUST_BE_VOLATILE);
+}
+
+void makeVolatileKey(HKEY root, const wchar_t* path)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegCloseKey(key);
+}
+
+bool isOpenKey(HKEY key)
+{
+    DWORD values = 0;
+    return key != nullptr && RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                              nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+class SettingDataKeys : public vxtest::AppDataSandbox {
+protected:
+    void SetUp() override
+    {
+        AppDataSandbox::SetUp();
+        settings_ = new MemoryData(FALSE);
+    }
+    void TearDown() override
+    {
+        delete settings_;
+        AppDataSandbox::TearDown();
+    }
+    HKEY* keys() { return settings_->registryKeys; }
+
+    MemoryData* settings_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(SettingDataKeys, CurrentUserKeyOpensIntoTheLastThreeSlotsAndNamesThePath)
+{
+    stubString errorText = L"untouched";
+    stubString keyPath;
+    ASSERT_TRUE(settings_->openSettingsKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT",
+                                           errorText, keyPath));
+    EXPECT_EQ(std::wstring(L"untouched"), static_cast<const wchar_t*>(errorText));
+    EXPECT_EQ(std::wstring(L"HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64"),
+              static_cast<const wchar_t*>(keyPath));
+    EXPECT_EQ(nullptr, keys()[0]);
+    EXPECT_EQ(nullptr, keys()[1]);
+    EXPECT_TRUE(isOpenKey(keys()[2]));
+    EXPECT_EQ(nullptr, keys()[3]);
+    EXPECT_TRUE(isOpenKey(keys()[4]));
+    EXPECT_TRUE(isOpenKey(keys()[5]));
+    const DWORD probe = 1;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(keys()[5], L"probe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&probe), sizeof probe));
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(nullptr, keys()[i]) << i;
+    EXPECT_TRUE(vxtest::queryRawValue(HKEY_CURRENT_USER, L"Software\\Tarnwell\\Velotracex64", L"probe").present);
+}
+
+TEST_F(SettingDataKeys, CurrentUserKeyFailureNamesTheFailingLevelAndClosesTheChain)
+{
+    makeVolatileKey(HKEY_CURRENT_USER, L"Software\\Tarnwell");
+    stubString errorText;
+    stubString keyPath;
+    EXPECT_FALSE(settings_->openSettingsKey(nullptr, 0, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT",
+                                            errorText, keyPath));
+    EXPECT_EQ(std::wstring(L"HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64"),
+              static_cast<const wchar_t*>(keyPath));
+    EXPECT_EQ(failureText(L"HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64"),
+              static_cast<const wchar_t*>(errorText));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(nullptr, keys()[i]) << i;
+}
+
+TEST_F(SettingDataKeys, DefaultUserKeyFailingAtTheProductLeavesTheUpperLevelsForTheCloser)
+{
+    makeVolatileKey(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell");
+    stubString errorText;
+    EXPECT_FALSE(
+        settings_->openDefaultUserKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", errorText));
+    EXPECT_EQ(failureText(L"HKEY_USERS\\.DEFAULT\\Software\\Tarnwell\\Velotracex64"),
+              static_cast<const wchar_t*>(errorText));
+    EXPECT_EQ(nullptr, keys()[0]);
+    EXPECT_TRUE(isOpenKey(keys()[1])); // the default profile's root
+    EXPECT_TRUE(isOpenKey(keys()[2])); // "Software"
+    EXPECT_EQ(nullptr, keys()[3]);
+    EXPECT_TRUE(isOpenKey(keys()[4])); // the maker key
+    EXPECT_EQ(nullptr, keys()[5]);
+
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(nullptr, keys()[i]) << i;
+}
+
+TEST_F(SettingDataKeys, DefaultUserKeyShowsTheUsualNamesOfTheUpperLevelsWhateverTheArguments)
+{
+    makeVolatileKey(HKEY_USERS, L"OtherHive\\Soft");
+    stubString errorText;
+    EXPECT_FALSE(settings_->openDefaultUserKey(nullptr, 0, L"Soft", L"Maker", L"Product", L"OtherHive", errorText));
+    EXPECT_EQ(failureText(L"HKEY_USERS\\.DEFAULT\\Software\\Maker"), static_cast<const wchar_t*>(errorText));
+    settings_->closeRegistryKeys(nullptr);
+}
+
+TEST_F(SettingDataKeys, DefaultUserKeyOpensAllFourLevelsAndLeavesTheErrorText)
+{
+    stubString errorText = L"untouched";
+    ASSERT_TRUE(
+        settings_->openDefaultUserKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", errorText));
+    EXPECT_EQ(std::wstring(L"untouched"), static_cast<const wchar_t*>(errorText));
+    EXPECT_TRUE(isOpenKey(keys()[5]));
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+    EXPECT_TRUE(vxtest::keyExists(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell\\Velotracex64"));
+}
+
+TEST_F(SettingDataKeys, KeysLeftOpenByAFailedOpenAreClosedByTheNextOpen)
+{
+    makeVolatileKey(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell");
+    stubString errorText;
+    stubString keyPath;
+    EXPECT_FALSE(
+        settings_->openDefaultUserKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", errorText));
+    ASSERT_NE(nullptr, keys()[1]);
+    ASSERT_TRUE(settings_->openSettingsKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT",
+                                           errorText, keyPath));
+    EXPECT_EQ(nullptr, keys()[1]); // the stale default profile root is gone, not leaked
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+}
+
+TEST_F(SettingDataKeys, LocalServiceKeyLiesUnderTheAccountsSid)
+{
+    wchar_t sid[260] = L"";
+    const bool resolved = accountHelper::convertAccountNameToSidString(L"LocalService", 260, sid) != 0;
+    stubString errorText = L"not emptied";
+    const BOOL opened =
+        settings_->openLocalServiceKey(nullptr, 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", errorText);
+    EXPECT_EQ(std::wstring(), static_cast<const wchar_t*>(errorText));
+    if (!resolved) {
+        // An account name that cannot be resolved: nothing opened.
+        EXPECT_FALSE(opened);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(nullptr, keys()[i]) << i;
+        return;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(isOpenKey(keys()[0]));
+    EXPECT_EQ(nullptr, keys()[1]);
+    EXPECT_TRUE(isOpenKey(keys()[5]));
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+    EXPECT_TRUE(vxtest::keyExists(HKEY_USERS, std::wstring(sid) + L"\\Software\\Tarnwell\\Velotracex64"));
+}
+
+TEST_F(SettingDataKeys, LocalServiceKeyFailureShowsTheSidPath)
+{
+    wchar_t sid[260] = L"";
+    if (accountHelper::convertAccountNameToSidString(L"LocalService", 260, sid) == 0)
+        GTEST_SKIP() << "the LocalService account cannot be resolved here";
+    makeVolatileKey(HKEY_USERS, (std::wstring(sid) + L"\\Software").c_str());
+    stubString errorText;
+    EXPECT_FALSE(
+        settings_->openLocalServiceKey(nullptr, 0, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", errorText));
+    EXPECT_EQ(failureText(L"HKEY_USERS\\" + std::wstring(sid) + L"\\Software\\Tarnwell"),
+              static_cast<const wchar_t*>(errorText));
+    EXPECT_TRUE(isOpenKey(keys()[0]));
+    EXPECT_TRUE(isOpenKey(keys()[2]));
+    EXPECT_TRUE(settings_->closeRegistryKeys(nullptr));
+}
+
+TEST(AccountHelper, LocalServiceResolvesToItsWellKnownSidOrNotAtAll)
+{
+    wchar_t sid[260] = L"junk";
+    if (accountHelper::convertAccountNameToSidString(L"LocalService", 260, sid) != 0)
+        EXPECT_STREQ(L"S-1-5-19", sid);
+    else
+        EXPECT_STREQ(L"", sid);
+    wchar_t small[4] = L"abc";
+    EXPECT_EQ(0, accountHelper::convertAccountNameToSidString(L"LocalService", 4, small));
+    EXPECT_EQ(0, accountHelper::convertAccountNameToSidString(L"NoSuchAccountAnywhere", 260, sid));
+}

@@ -1,0 +1,67 @@
+#include "support/AppDataSandbox.h"
+
+#include <shlobj.h>
+
+namespace vxtest {
+
+bool folderExists(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void removeFolderTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeFolderTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+void AppDataSandbox::SetUp()
+{
+    RegistrySandbox::SetUp();
+    if (HasFatalFailure())
+        return;
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+    scratch_ = std::wstring(temp) + L"vxAppData-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(GetTickCount64());
+    appData_ = scratch_ + L"\\AppData";
+    ASSERT_TRUE(CreateDirectoryW(scratch_.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(appData_.c_str(), nullptr));
+
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER,
+                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(appData_.c_str()),
+                   static_cast<DWORD>((appData_.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);
+    ASSERT_EQ(appData_, path) << "the shell does not follow the sandboxed user shell folders";
+}
+
+void AppDataSandbox::TearDown()
+{
+    if (!scratch_.empty())
+        removeFolderTree(scratch_);
+    RegistrySandbox::TearDown();
+}
+
+} // namespace vxtest

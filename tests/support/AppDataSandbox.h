@@ -1,0 +1,28 @@
+#pragma once
+// Registry sandbox that also points the user's application-data folder (CSIDL_APPDATA) at a
+// scratch folder under %TEMP%, through the sandboxed "User Shell Folders" value, so that code
+// which builds product folders creates nothing in the real profile. The scratch folder and
+// everything in it are deleted afterwards.
+#include "support/RegistrySandbox.h"
+
+#include <string>
+
+namespace vxtest {
+
+class AppDataSandbox : public RegistrySandbox {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The scratch application-data folder, without a trailing backslash.
+    const std::wstring& appDataPath() const { return appData_; }
+
+private:
+    std::wstring scratch_;
+    std::wstring appData_;
+};
+
+bool folderExists(const std::wstring& path);
+void removeFolderTree(const std::wstring& path);
+
+} // namespace vxtest
