@@ -2,6 +2,7 @@
 
 #include "storage/readWriteSettings.h"
 
+#include <string.h>
 #include <wchar.h>
 
 namespace {
@@ -59,7 +60,8 @@ const switchField kDeveloperSaveOrder[] = {
 
 void _fhiDebugData::reset(const wchar_t* logFileName)
 {
-    fhiDebugLogFileName[0] = L'\0';
+    // The whole buffer is stored, so it is cleared: the path is stored followed by NULs only.
+    memset(fhiDebugLogFileName, 0, sizeof fhiDebugLogFileName);
     if (logFileName != nullptr) {
         wcsncpy(fhiDebugLogFileName, logFileName, kFhiDebugPathChars - 1);
         fhiDebugLogFileName[kFhiDebugPathChars - 1] = L'\0';

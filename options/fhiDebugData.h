@@ -33,7 +33,7 @@ struct _fhiDebugData {
     int fhiDebugTrackExceptions;                     // developer
 
     // The path becomes `logFileName` (at most 259 characters are kept; null gives an empty
-    // path) and every switch 0.
+    // path), the rest of the buffer NULs, and every switch 0.
     void reset(const wchar_t* logFileName);
 };
 

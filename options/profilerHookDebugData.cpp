@@ -70,7 +70,8 @@ int _profilerHookDebugData::*const kAllSwitches[] = {
 
 void _profilerHookDebugData::reset()
 {
-    hookingLogFile[0] = L'\0';
+    // The whole buffer is stored, so it is cleared: an empty path is stored as NULs only.
+    memset(hookingLogFile, 0, sizeof hookingLogFile);
     for (auto field : kAllSwitches) {
         this->*field = 0;
     }

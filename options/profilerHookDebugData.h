@@ -31,7 +31,7 @@ struct _profilerHookDebugData {
     _profilerHookDebugData() = default;
     _profilerHookDebugData(const _profilerHookDebugData&) = default;
 
-    // The path becomes empty and every switch 0.
+    // The path becomes empty (the whole buffer NULs) and every switch 0.
     void reset();
 
     // Copies the path up to and including its NUL (the characters after it stay as they were),

@@ -129,7 +129,7 @@ TEST(ProfilerHookDebugDataRecord, AssignmentCopiesThePathUpToItsNulAndEverySwitc
 {
     const _profilerHookDebugData source = distinctRecord(L"C:\\a.log");
     _profilerHookDebugData target;
-    std::memset(&target, 0x41, sizeof target); // 'AA' in every character
+    std::memset(static_cast<void*>(&target), 0x41, sizeof target); // 'AA' in every character
     target = source;
     EXPECT_STREQ(L"C:\\a.log", target.hookingLogFile);
     // The characters after the NUL are left as they were.
