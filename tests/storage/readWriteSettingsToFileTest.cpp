@@ -743,3 +743,140 @@ TEST_F(readWriteSettingsToFileApplyTest, ApplyToKeyReportsAFailedWrite)
     readWriteSettingsToFile empty;
     EXPECT_TRUE(empty.applyToKey(nullptr)); // no record, no call
 }
+
+// ---- the same values through the registry back-end and through a settings file ----
+
+#include "storage/readWriteSettingsToRegistry.h"
+
+namespace {
+
+struct rawValue {
+    DWORD type;
+    std::string bytes;
+};
+
+std::map<std::wstring, rawValue> allValues(HKEY key)
+{
+    std::map<std::wstring, rawValue> values;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[512];
+        DWORD nameChars = 512, type = 0, bytes = 0;
+        if (RegEnumValueW(key, index, name, &nameChars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS)
+            break;
+        std::string data(bytes, '\0');
+        nameChars = 512;
+        if (RegEnumValueW(key, index, name, &nameChars, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &bytes) !=
+            ERROR_SUCCESS)
+            break;
+        data.resize(bytes);
+        values[name] = {type, data};
+    }
+    return values;
+}
+
+// Every write a settings object makes, once.
+void writeEveryKind(readWriteSettings& writer)
+{
+    wchar_t buffer[260];
+    wmemset(buffer, L'#', 260);
+    wcscpy(buffer, L"c:\\logs\\hook.txt");
+    ULARGE_INTEGER binary;
+    binary.QuadPart = 0x1122334455667788ull;
+    const WORD word = 0xBEEF;
+    const __int64 int64 = -2;
+    const unsigned __int64 uint64 = 0x0123456789ABCDEFull;
+    const DWORD dword = 0xFFFFFFFF;
+    const double real = 2.5;
+    const unsigned int uint = 7;
+    const int integer = -7;
+    const wchar_t wide = L'\x263A';
+    const unsigned char uchar = 0xFE;
+    const char flag = 1;
+    const time_t when = 1700000000;
+    EXPECT_TRUE(writer.writeStubString(nullptr, L"stubString", stubString(L"stub")));
+    EXPECT_TRUE(writer.writeStubStringA(nullptr, "stubStringA", stubString(L"narrow name")));
+    EXPECT_TRUE(writer.writeStringA(nullptr, "stringA", "narrow text"));
+    EXPECT_TRUE(writer.writeStringA(nullptr, "stringANull", nullptr));
+    EXPECT_TRUE(writer.writeCString(nullptr, L"cstring", CString(L"cstr")));
+    EXPECT_TRUE(writer.writeStubString(nullptr, L"emptyString", stubString()));
+    EXPECT_TRUE(writer.writeBinary64(nullptr, L"binary64", binary));
+    EXPECT_TRUE(writer.writeInt64(nullptr, L"int64", int64));
+    EXPECT_TRUE(writer.writeUInt64(nullptr, L"uint64", uint64));
+    EXPECT_TRUE(writer.writeDword(nullptr, L"dword", dword));
+    EXPECT_TRUE(writer.writeDouble(nullptr, L"double", real));
+    EXPECT_TRUE(writer.writeWord(nullptr, L"word", word));
+    EXPECT_TRUE(writer.writeUInt(nullptr, L"uint", uint));
+    EXPECT_TRUE(writer.writeInt(nullptr, L"int", integer));
+    EXPECT_TRUE(writer.writeWChar(nullptr, L"wchar", wide));
+    EXPECT_TRUE(writer.writeUChar(nullptr, L"uchar", uchar));
+    EXPECT_TRUE(writer.writeChar(nullptr, L"char", flag));
+    EXPECT_TRUE(writer.writeWCharBuffer(nullptr, L"wcharBuffer", buffer, 260));
+    EXPECT_TRUE(writer.writeTimeT(nullptr, L"timeT", when));
+    std::vector<CString> vector{CString(L"v0"), CString(L"v1")};
+    EXPECT_TRUE(writer.writeStringVector(nullptr, L"vector", vector));
+    CStubVector<unsigned int> numbers;
+    numbers.Add(3);
+    numbers.Add(4);
+    EXPECT_TRUE(writer.writeUIntArray(nullptr, numbers, L"numbers"));
+    readWriteSettings::dllMap dlls(10);
+    dlls.SetAt(L"a.dll", 1);
+    dlls.SetAt(L"b.dll", 2);
+    EXPECT_TRUE(writer.writeDllMap(nullptr, dlls));
+}
+
+} // namespace
+
+// The registry update service applies a settings file to a key: what arrives there is what the
+// registry back-end stores, byte for byte, except where the two back-ends are defined to differ
+// (pinned below).
+TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackEndsValues)
+{
+    HKEY direct = nullptr, applied = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Tarnwell\\Velotracex64", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &direct, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell\\Velotracex64", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &applied, nullptr));
+    {
+        readWriteSettingsToRegistry registry;
+        registry.setKey(direct);
+        writeEveryKind(registry);
+    }
+    std::wstring file = scratch.path(L"service.bin");
+    {
+        readWriteSettingsToFile writer;
+        writer.setFileName(file.c_str());
+        writeEveryKind(writer);
+    }
+    readWriteSettingsToFile service;
+    ASSERT_TRUE(service.loadFromFile(file.c_str()));
+    EXPECT_TRUE(service.applyToKey(applied));
+
+    std::map<std::wstring, rawValue> expected = allValues(direct), got = allValues(applied);
+    RegCloseKey(direct);
+    RegCloseKey(applied);
+
+    // Numbers that the registry back-end stores as REG_BINARY are type 4 in a settings file;
+    // the wide buffer gets one more NUL character there.
+    const std::map<std::wstring, DWORD> fileTypes = {
+        {L"binary64", REG_DWORD}, {L"double", REG_DWORD}, {L"wchar", REG_DWORD},
+        {L"uchar", REG_DWORD},    {L"char", REG_DWORD},
+    };
+    ASSERT_EQ(expected.size(), got.size());
+    EXPECT_EQ(28u, expected.size());
+    for (const auto& value : expected) {
+        std::string name(value.first.begin(), value.first.end());
+        auto found = got.find(value.first);
+        ASSERT_NE(got.end(), found) << name;
+        auto fileType = fileTypes.find(value.first);
+        if (fileType != fileTypes.end()) {
+            EXPECT_EQ(REG_BINARY, value.second.type) << name;
+            EXPECT_EQ(fileType->second, found->second.type) << name;
+        } else {
+            EXPECT_EQ(value.second.type, found->second.type) << name;
+        }
+        if (value.first == L"wcharBuffer")
+            EXPECT_EQ(value.second.bytes + std::string(2, '\0'), found->second.bytes) << name;
+        else
+            EXPECT_EQ(value.second.bytes, found->second.bytes) << name;
+    }
+}
