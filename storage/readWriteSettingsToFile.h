@@ -18,7 +18,8 @@
 //   data byte count | data
 //
 // The file is an input anyone may have written: loadFromFile never reads past what it read
-// from the file and never allocates more than the file's size for it.
+// from the file, and no block it allocates for it is larger than the file (counts and byte
+// counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
 
 #include <map>
@@ -67,8 +68,9 @@ public:
 
     // Empties the store and reads the settings file: every complete record up to the first one
     // that does not fit in the rest of the file is stored, a later record replacing an earlier
-    // one of the same name. False only when the file cannot be opened and read or holds no
-    // count.
+    // one of the same name. A record whose name is not whole UTF-16 characters ending with its
+    // only NUL counts as damage too: reading stops there. False only when the file cannot be
+    // opened and read or holds no count.
     bool loadFromFile(const wchar_t* fileName);
     // Writes every value, in the store's order, to key with RegSetValueExW (its name, type,
     // data and byte count). True when every call succeeded.
