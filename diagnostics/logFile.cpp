@@ -1,7 +1,9 @@
 #include "diagnostics/logFile.h"
 
+#include "diagnostics/lastErrorKeeper.h"
 #include "diagnostics/stubCriticalSection.h"
 #include "diagnostics/stubSingleLock.h"
+#include "platform/stubHeap.h"
 
 #include <atomic>
 #include <cwchar>
@@ -12,19 +14,6 @@ std::atomic<int> loggingEnabled{0};
 std::atomic<int> reportErrors{1};
 std::atomic<DWORD> lastOpenError{0};
 std::atomic<HANDLE> logHeap{nullptr};
-
-// Keeps the caller's last-error value across one logging operation.
-class lastErrorKeeper {
-public:
-    lastErrorKeeper() : saved_(GetLastError()) {}
-    ~lastErrorKeeper() { SetLastError(saved_); }
-
-    lastErrorKeeper(const lastErrorKeeper&) = delete;
-    lastErrorKeeper& operator=(const lastErrorKeeper&) = delete;
-
-private:
-    DWORD saved_;
-};
 
 HANDLE getLogHeap()
 {
@@ -38,6 +27,7 @@ HANDLE getLogHeap()
         HeapDestroy(created); // another thread was first
         return heap;
     }
+    twlHeaps::addHeap(created);
     return created;
 }
 
@@ -189,6 +179,11 @@ void logFile::setFileName(const wchar_t* name)
         memcpy(m_fileName, name, bytes);
 }
 
+void logFile::setFileName(const stubString& name)
+{
+    setFileName(static_cast<const wchar_t*>(name));
+}
+
 void logFile::releaseFileName()
 {
     if (m_fileName == nullptr)
@@ -219,6 +214,12 @@ void logFile::writeText(const wchar_t* text)
     lastErrorKeeper keep;
     if (text != nullptr)
         writeRaw(text, static_cast<DWORD>(wcslen(text) * sizeof(wchar_t)));
+}
+
+void logFile::writeText(const stubString& text)
+{
+    lastErrorKeeper keep;
+    writeRaw(static_cast<const wchar_t*>(text), static_cast<DWORD>(text.GetLength()) * sizeof(wchar_t));
 }
 
 void logFile::writeTextAsBytes(const wchar_t* text)
@@ -304,6 +305,14 @@ void logFile::appendText(const char* text, BOOL closeAfter)
 }
 
 void logFile::appendText(const wchar_t* text, BOOL closeAfter)
+{
+    lastErrorKeeper keep;
+    openForWrite();
+    writeText(text);
+    finish(closeAfter);
+}
+
+void logFile::appendText(const stubString& text, BOOL closeAfter)
 {
     lastErrorKeeper keep;
     openForWrite();
@@ -480,6 +489,12 @@ void logFile::writeToLogFile(const wchar_t* fileName, DWORD64 value)
 void logFile::writeToLogFile(const wchar_t* fileName, const wchar_t* text)
 {
     sharedWrite(L"logFile::writeToLogFile 5()", fileName, [&](logFile& f) { f.appendText(text, FALSE); });
+}
+
+void logFile::writeToLogFile(const stubString& fileName, const stubString& text)
+{
+    sharedWrite(L"logFile::writeToLogFile 6()", static_cast<const wchar_t*>(fileName),
+                [&](logFile& f) { f.appendText(text, FALSE); });
 }
 
 void logFile::writeToLogFile(const wchar_t* fileName, const char* text, DWORD64 value)
@@ -660,6 +675,8 @@ void logFile::destroyLogHeap()
     stubSingleLock guard(&sharedLogFile.lock, TRUE);
     sharedLogFile.file.releaseFileName();
     HANDLE heap = logHeap.exchange(nullptr);
-    if (heap != nullptr)
+    if (heap != nullptr) {
+        twlHeaps::removeHeap(heap);
         HeapDestroy(heap);
+    }
 }

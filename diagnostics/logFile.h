@@ -12,6 +12,8 @@
 //
 // Number formats: decimal as "%d"; hexadecimal as "0x" followed by 8 (32-bit) or 16 (64-bit)
 // lower-case digits with leading zeros.
+#include "platform/stubString.h"
+
 #include <windows.h>
 
 class logFile {
@@ -31,11 +33,13 @@ public:
     // Changing the name closes a file that is open under the old name first, so that later
     // lines never land in the previous file. Null: no name.
     void setFileName(const wchar_t* name);
+    void setFileName(const stubString& name);
     const wchar_t* getFileName() const { return m_fileName; }
 
     // Primitive writes to the open file (nothing when none is open).
-    void writeText(const char* text);           // its bytes, without the NUL
-    void writeText(const wchar_t* text);        // UTF-16 code units, no byte-order mark
+    void writeText(const char* text);    // its bytes, without the NUL
+    void writeText(const wchar_t* text); // UTF-16 code units, no byte-order mark
+    void writeText(const stubString& text);
     void writeTextAsBytes(const wchar_t* text); // the low byte of each character
     void writeBytes(const void* bytes, DWORD count);
     void writeDecimal(int value);
@@ -47,6 +51,7 @@ public:
     void appendBlanks(int count, BOOL closeAfter);
     void appendText(const char* text, BOOL closeAfter);
     void appendText(const wchar_t* text, BOOL closeAfter);
+    void appendText(const stubString& text, BOOL closeAfter);
     void appendTextAsBytes(const wchar_t* text, BOOL closeAfter);
     void appendBytes(const void* bytes, DWORD count, BOOL closeAfter);
     void appendDecimalLine(int value, BOOL closeAfter);   // decimal, "\r\n"
@@ -78,6 +83,7 @@ public:
     static void writeToLogFile(const wchar_t* fileName, DWORD value);                     // 32-bit hex line; open
     static void writeToLogFile(const wchar_t* fileName, DWORD64 value);                   // 64-bit hex line; closed
     static void writeToLogFile(const wchar_t* fileName, const wchar_t* text);             // UTF-16 text; open
+    static void writeToLogFile(const stubString& fileName, const stubString& text);       // UTF-16 text; open
     static void writeToLogFile(const wchar_t* fileName, const char* text, DWORD64 value); // closed
     static void writeThreadId(const wchar_t* fileName);                                   // thread id line; open
     static void writeToLogFile(const wchar_t* fileName, const char* text, DWORD64 value, BOOL closeAfter);
@@ -111,6 +117,24 @@ public:
     static void writeErrorToLogFile(const wchar_t* fileName, DWORD status, const char* operation, const char* detail);
     static void writeErrorToLogFile(const wchar_t* fileName, DWORD status, const char* operation,
                                     const wchar_t* detail);
+
+    // ---- Anonymised names ---------------------------------------------------------------------
+    // Where function and file names must not appear in a log, each name is replaced by a number:
+    // 1, 2, 3 ... in order of first use, kept for the life of the process (separately for
+    // function names and file names; narrow names are converted from the ANSI code page).
+    // Into a caller's buffer of bufferChars characters (cut to fit, always NUL-terminated):
+    // "Function_0x<8 digits>" and "FilenameMap_0x<8 digits>". A null name gives "".
+    static void anonymiseFunctionName(const wchar_t* name, wchar_t* buffer, DWORD bufferChars);
+    static void anonymiseFileName(const wchar_t* name, wchar_t* buffer, DWORD bufferChars);
+    // Written as narrow text ("Function_0x..." or "Filename_0x..."); the file stays open.
+    static void writeAnonymisedFunctionName(const wchar_t* fileName, const wchar_t* name);
+    static void writeAnonymisedFunctionName(const wchar_t* fileName, const char* name);
+    static void writeAnonymisedFunctionName(const wchar_t* fileName, const stubString& name);
+    static void writeAnonymisedFileName(const wchar_t* fileName, const wchar_t* name);
+
+    // The file of logTimer's lines (none at start; null or empty: none).
+    static void setTimingLogFile(const wchar_t* fileName);
+    static stubString getTimingLogFile(); // empty when none
 
     // Destroys the heap of the file names (made again on next use). Only while no logFile
     // other than the shared one holds a name.

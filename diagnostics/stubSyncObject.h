@@ -1,11 +1,13 @@
 #pragma once
 // Base of every lockable object of the system.
+#include "platform/CNexorStubObject.h"
+
 #include <windows.h>
 
-class stubSyncObject {
+class stubSyncObject : public CNexorStubObject {
 public:
     stubSyncObject() = default;
-    virtual ~stubSyncObject();
+    ~stubSyncObject() override;
 
     stubSyncObject(const stubSyncObject&) = delete;
     stubSyncObject& operator=(const stubSyncObject&) = delete;

@@ -1,9 +1,11 @@
 #include "diagnostics/logFile.h"
+#include "diagnostics/logTimer.h"
 
 #include "diagnosticsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,4 +241,211 @@ TEST_F(LogFileTest, DeleteLogFileOnlyWhileLoggingIsOn)
     logFile::setLoggingEnabled(1);
     logFile::deleteLogFile(path.c_str());
     EXPECT_FALSE(diagtest::fileExists(path));
+}
+
+TEST_F(LogFileTest, StubStringWriterWritesUtf16AndStaysOpen)
+{
+    logFile::setLoggingEnabled(1);
+    stubString path(folder.file(L"stub.txt").c_str());
+    logFile::writeToLogFile(path, stubString(L"first \u20ac"));
+    logFile::writeToLogFile(path, stubString(L"second"));
+    EXPECT_EQ(utf16Bytes(L"first \u20acsecond"), closeAndRead(path.c_str()));
+}
+
+TEST_F(LogFileTest, InstanceWritesAndFileNames)
+{
+    logFile::setLoggingEnabled(1);
+    std::wstring path = folder.file(L"instance.txt");
+    logFile file;
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(nullptr, file.getFileName());
+    file.setFileName(stubString(path.c_str()));
+    EXPECT_STREQ(path.c_str(), file.getFileName());
+    ASSERT_TRUE(file.openFile());
+    file.writeDecimal(7);
+    file.writeBlanks(2);
+    file.writeHex32(0xA);
+    file.writeText(stubString(L"S"));
+    file.writeTextAsBytes(L"ab");
+    file.setFileName(path.c_str()); // the same name: the file stays open
+    EXPECT_TRUE(file.isOpen());
+    file.closeFile();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(std::string("7  0x0000000aS\0ab", 17), readBytes(path));
+}
+
+TEST_F(LogFileTest, SameFunctionNameKeepsItsNumberAndNewNamesGetTheNext)
+{
+    wchar_t first[64], again[64], second[64], narrowSame[64];
+    logFile::anonymiseFunctionName(L"alpha::run", first, 64);
+    logFile::anonymiseFunctionName(L"beta::run", second, 64);
+    logFile::anonymiseFunctionName(L"alpha::run", again, 64);
+    EXPECT_STREQ(L"Function_0x00000001", first);
+    EXPECT_STREQ(L"Function_0x00000002", second);
+    EXPECT_STREQ(first, again);
+
+    logFile::setLoggingEnabled(1);
+    std::wstring path = folder.file(L"names.txt");
+    logFile::writeAnonymisedFunctionName(path.c_str(), "alpha::run");              // narrow, known
+    logFile::writeAnonymisedFunctionName(path.c_str(), stubString(L"gamma::run")); // new
+    logFile::writeAnonymisedFunctionName(path.c_str(), L"beta::run");
+    logFile::anonymiseFunctionName(L"gamma::run", narrowSame, 64);
+    EXPECT_STREQ(L"Function_0x00000003", narrowSame);
+    EXPECT_EQ("Function_0x00000001Function_0x00000003Function_0x00000002", closeAndRead(path));
+}
+
+TEST_F(LogFileTest, FileNamesHaveTheirOwnNumbers)
+{
+    wchar_t built[64];
+    logFile::anonymiseFunctionName(L"c:\\a.cpp", built, 64); // a function map entry does not count
+    logFile::anonymiseFileName(L"c:\\b.cpp", built, 64);
+    EXPECT_STREQ(L"FilenameMap_0x00000001", built);
+    logFile::setLoggingEnabled(1);
+    std::wstring path = folder.file(L"files.txt");
+    logFile::writeAnonymisedFileName(path.c_str(), L"c:\\b.cpp");
+    logFile::writeAnonymisedFileName(path.c_str(), L"c:\\a.cpp");
+    EXPECT_EQ("Filename_0x00000001Filename_0x00000002", closeAndRead(path));
+}
+
+TEST_F(LogFileTest, AnonymisedNameIsCutToTheCallersBuffer)
+{
+    wchar_t small[6];
+    wmemset(small, L'#', 6);
+    logFile::anonymiseFunctionName(L"f", small, 6);
+    EXPECT_STREQ(L"Funct", small);
+    logFile::anonymiseFunctionName(nullptr, small, 6);
+    EXPECT_STREQ(L"", small);
+    logFile::anonymiseFunctionName(L"f", small, 0); // nothing to write into
+    EXPECT_STREQ(L"", small);
+}
+
+TEST_F(LogFileTest, AnonymisedWritersWriteNothingWithLoggingOff)
+{
+    logFile::writeAnonymisedFunctionName(folder.file(L"a.txt").c_str(), L"x");
+    logFile::writeAnonymisedFunctionName(folder.file(L"a.txt").c_str(), "x");
+    logFile::writeAnonymisedFunctionName(folder.file(L"a.txt").c_str(), stubString(L"x"));
+    logFile::writeAnonymisedFileName(folder.file(L"a.txt").c_str(), L"x");
+    logFile::writeToLogFile(stubString(folder.file(L"b.txt").c_str()), stubString(L"x"));
+    EXPECT_EQ(0, folder.entryCount());
+}
+
+TEST_F(LogFileTest, TimerWritesItsTextsAndTheElapsedTicks)
+{
+    logFile::setLoggingEnabled(1);
+    std::wstring path = folder.file(L"timing.txt");
+    logTimer notWritten("before the file is set");
+    notWritten.stop();
+    logFile::setTimingLogFile(path.c_str());
+    logTimer two("load", "settings");
+    logTimer one("save");
+    logTimer none;
+    Sleep(2);
+    two.stop();
+    one.stop();
+    none.stop();
+    two.stop(); // its texts are forgotten: only ticks
+    logFile::setTimingLogFile(nullptr);
+    std::string text = closeAndRead(path);
+    // Each tick count is "0x" and 16 lower-case hexadecimal digits: blank them out to compare.
+    std::string shape = text;
+    for (size_t at = shape.find("0x"); at != std::string::npos; at = shape.find("0x", at + 1)) {
+        ASSERT_LE(at + 18, shape.size()) << text;
+        for (size_t i = at + 2; i < at + 18; ++i) {
+            ASSERT_TRUE(isdigit(static_cast<unsigned char>(shape[i])) || (shape[i] >= 'a' && shape[i] <= 'f')) << text;
+            shape[i] = '#';
+        }
+    }
+    const std::string ticks = "0x################\r\n";
+    EXPECT_EQ("load settings " + ticks + "save " + ticks + ticks + ticks, shape);
+    EXPECT_EQ(std::string::npos, text.find("0x0000000000000000")); // time went by
+}
+
+namespace {
+
+// A pipe whose writes block until the test reads them: a writer can be held in the middle of
+// its write.
+class blockingPipe {
+public:
+    blockingPipe()
+    {
+        wchar_t name[96];
+        wsprintfW(name, L"\\\\.\\pipe\\vxdiag_%lu_%lu", GetCurrentProcessId(), GetTickCount());
+        name_ = name;
+        server_ = CreateNamedPipeW(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1, 0, nullptr);
+    }
+    ~blockingPipe() { CloseHandle(server_); }
+    const std::wstring& name() const { return name_; }
+    DWORD available() const
+    {
+        DWORD total = 0;
+        PeekNamedPipe(server_, nullptr, 0, nullptr, &total, nullptr);
+        return total;
+    }
+    std::string readSome()
+    {
+        char buffer[65536];
+        DWORD read = 0;
+        if (!ReadFile(server_, buffer, sizeof buffer, &read, nullptr))
+            return std::string();
+        return std::string(buffer, read);
+    }
+
+private:
+    std::wstring name_;
+    HANDLE server_;
+};
+
+HANDLE startThread(std::function<void()>* body)
+{
+    return CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            (*static_cast<std::function<void()>*>(p))();
+            return 0;
+        },
+        body, 0, nullptr);
+}
+
+} // namespace
+
+TEST_F(LogFileTest, WriterCalledWhileAnotherIsRunningDropsItsOutput)
+{
+    logFile::setLoggingEnabled(1);
+    blockingPipe pipe;
+    const std::string bigText(4 * 1024 * 1024, 'p');
+    std::function<void()> firstWrite = [&] { logFile::writeToLogFile(pipe.name().c_str(), bigText.c_str()); };
+    HANDLE first = startThread(&firstWrite);
+    // Wait until the first writer is inside its write, blocked on the full pipe.
+    for (int i = 0; i < 500 && pipe.available() == 0; ++i)
+        Sleep(10);
+    ASSERT_NE(0u, pipe.available());
+    Sleep(100);
+    ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(first, 0)) << "the pipe did not block the writer";
+
+    std::wstring other = folder.file(L"dropped.txt");
+    std::function<void()> secondWrite = [&] {
+        logFile::writeToLogFile(other.c_str(), 5);
+        logFile::writeToLogFile(pipe.name().c_str(), "second");
+        logFile::writeErrorToLogFile(other.c_str(), 5, "op", "detail");
+    };
+    HANDLE second = startThread(&secondWrite);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(second, 10000)) << "the second writer waited";
+    // The same from the writing thread's side: still no file.
+    EXPECT_FALSE(diagtest::fileExists(other));
+
+    std::string received;
+    DWORD started = GetTickCount();
+    while ((WaitForSingleObject(first, 0) == WAIT_TIMEOUT || pipe.available() > 0) &&
+           GetTickCount() - started < 20000) {
+        if (pipe.available() > 0)
+            received += pipe.readSome();
+        else
+            Sleep(1);
+    }
+    EXPECT_EQ(bigText.size(), received.size());
+    EXPECT_EQ(std::string::npos, received.find("second"));
+    WaitForSingleObject(second, INFINITE);
+    CloseHandle(first);
+    CloseHandle(second);
+    logFile::closeSharedLogFile();
 }

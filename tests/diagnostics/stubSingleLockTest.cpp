@@ -135,3 +135,62 @@ TEST(stubSingleLock, TracingIsOffAtStart)
     EXPECT_FALSE(stubSingleLock::isLockTracing());
     EXPECT_FALSE(stubSingleLock::isProcessExiting());
 }
+
+namespace {
+
+// Whether the system reports the calling thread as the process's last one.
+bool systemSaysLastThread()
+{
+    using queryFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<queryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    ULONG last = 0;
+    return query != nullptr && query(GetCurrentThread(), 12, &last, sizeof last, nullptr) >= 0 && last != 0;
+}
+
+struct processExitingScope {
+    processExitingScope() { stubSingleLock::setProcessExiting(); }
+    ~processExitingScope() { stubSingleLock::setProcessExiting(false); }
+};
+
+} // namespace
+
+TEST(stubSingleLock, LastThreadOfAnExitingProcessNeitherWaitsNorReleases)
+{
+    if (!systemSaysLastThread())
+        GTEST_SKIP() << "the system does not report this thread as the last one";
+    stubCriticalSection cs;
+    processExitingScope exiting;
+    {
+        stubSingleLock guard(&cs, TRUE);
+        EXPECT_TRUE(guard.IsLocked());
+        EXPECT_EQ(0, cs.m_sect.RecursionCount); // not entered
+    }
+    // A section entered before: the guard's release leaves it entered.
+    EnterCriticalSection(&cs.m_sect);
+    {
+        stubSingleLock guard(&cs, TRUE);
+        EXPECT_EQ(1, cs.m_sect.RecursionCount);
+        EXPECT_TRUE(guard.Unlock());
+        EXPECT_FALSE(guard.IsLocked());
+        EXPECT_EQ(1, cs.m_sect.RecursionCount);
+    }
+    LeaveCriticalSection(&cs.m_sect);
+}
+
+TEST(stubSingleLock, ExitShortcutNeedsTheLastThread)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] { WaitForSingleObject(release, INFINITE); });
+    EXPECT_FALSE(systemSaysLastThread());
+    stubCriticalSection cs;
+    {
+        processExitingScope exiting;
+        stubSingleLock guard(&cs, TRUE);
+        EXPECT_EQ(1, cs.m_sect.RecursionCount); // really entered
+    }
+    EXPECT_EQ(0, cs.m_sect.RecursionCount); // and left again
+    SetEvent(release);
+    other.join();
+    CloseHandle(release);
+}
