@@ -1,5 +1,8 @@
 #include "storage/readWriteSettingsToRegistry.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "containers/CVector.h"
 #include "containers/hashMap.h"
 #include "diagnostics/logFile.h"
@@ -222,12 +225,39 @@ bool readWriteSettingsToRegistry::readStubStringA(const char* name, stubString& 
     return true;
 }
 
+// A value a little longer than the buffer whose surplus is only NULs still holds a text that
+// fits: a whole 260-character buffer stored by the settings file (its records keep a final
+// NUL after the buffer, 522 bytes) must read back into a 260-character buffer. Anything else
+// that does not fit stays ERROR_MORE_DATA.
+LONG readWriteSettingsToRegistry::readPaddedText(const wchar_t* name, wchar_t* buffer, DWORD bufferChars,
+                                                 DWORD& dataBytes)
+{
+    if (dataBytes == 0 || dataBytes > 64 * 1024 || bufferChars == 0)
+        return ERROR_MORE_DATA;
+    std::vector<wchar_t> whole((dataBytes + sizeof(wchar_t) - 1) / sizeof(wchar_t) + 1, L'\0');
+    DWORD size = static_cast<DWORD>(whole.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(whole.data()), &size) !=
+        ERROR_SUCCESS)
+        return ERROR_MORE_DATA;
+    const size_t dataChars = (size + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+    for (size_t i = bufferChars; i < dataChars; ++i)
+        if (whole[i] != L'\0')
+            return ERROR_MORE_DATA;
+    const size_t copied = dataChars < bufferChars ? dataChars : bufferChars;
+    std::copy(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(copied), buffer);
+    dataBytes = static_cast<DWORD>(copied * sizeof(wchar_t));
+    return ERROR_SUCCESS;
+}
+
 bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
 {
     if (!currentKey)
         return false;
     DWORD size = bufferChars <= MAXDWORD / sizeof(wchar_t) ? bufferChars * sizeof(wchar_t) : MAXDWORD - 1;
-    if (RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
+    LONG status = RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    if (status == ERROR_MORE_DATA && buffer)
+        status = readPaddedText(name, buffer, bufferChars, size);
+    if (status != ERROR_SUCCESS) {
         if (buffer && bufferChars > 0)
             buffer[0] = L'\0';
         return false;

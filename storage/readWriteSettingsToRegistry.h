@@ -81,6 +81,7 @@ public:
 
 private:
     bool queryScalar(const wchar_t* name, void* value, DWORD bytes);
+    LONG readPaddedText(const wchar_t* name, wchar_t* buffer, DWORD bufferChars, DWORD& dataBytes);
     bool queryText(const wchar_t* name, stubString& text);
     bool setScalar(const wchar_t* log, const wchar_t* name, DWORD type, const void* data, DWORD bytes,
                    const char* operation);

@@ -431,3 +431,24 @@ TEST_F(RegistryBackEnd, DestroyingTheReaderWriterLeavesTheKeyOpen)
     EXPECT_TRUE(settings.writeInt(nullptr, L"second", 2));
     EXPECT_EQ(dwordBytes(2), raw(L"second").bytes);
 }
+
+// A whole 260-character buffer that reached the key through the settings file keeps the
+// file's final NUL (522 bytes); it still reads back into a 260-character buffer. Surplus
+// data that is not NUL still does not fit.
+TEST_F(RegistryBackEnd, BufferReadAcceptsASurplusOfNulsOnly)
+{
+    putRaw(L"fromFile", REG_SZ, wideBytes(L"C:\\log.txt", 261));
+    wchar_t path[260];
+    std::fill(std::begin(path), std::end(path), L'#');
+    EXPECT_TRUE(settings.readWCharBuffer(L"fromFile", path, 260));
+    EXPECT_STREQ(L"C:\\log.txt", path);
+
+    putRaw(L"fullFromFile", REG_SZ, wideBytes(std::wstring(260, L'p'), 261));
+    EXPECT_TRUE(settings.readWCharBuffer(L"fullFromFile", path, 260));
+    EXPECT_EQ(std::wstring(259, L'p'), std::wstring(path));
+
+    putRaw(L"longer", REG_SZ, wideBytes(std::wstring(261, L'q'), 262));
+    path[0] = L'#';
+    EXPECT_FALSE(settings.readWCharBuffer(L"longer", path, 260));
+    EXPECT_EQ(L'\0', path[0]);
+}
