@@ -449,3 +449,28 @@ TEST_F(LogFileTest, WriterCalledWhileAnotherIsRunningDropsItsOutput)
     CloseHandle(second);
     logFile::closeSharedLogFile();
 }
+
+TEST_F(LogFileTest, NullFileNameWritesNothingAndKeepsTheOpenFile)
+{
+    logFile::setLoggingEnabled(1);
+    std::wstring path = folder.file(L"kept.txt");
+    logFile::writeToLogFile(path.c_str(), "a"); // left open
+    for (const WriterCase& c : everyWriter())
+        c.write(nullptr);
+    logFile::writeToLogFile(path.c_str(), "b");
+    EXPECT_EQ("ab", closeAndRead(path));
+}
+
+TEST_F(LogFileTest, WritingGoesOnAfterTheNameHeapWasDestroyed)
+{
+    logFile::setLoggingEnabled(1);
+    std::wstring first = folder.file(L"heap1.txt");
+    std::wstring second = folder.file(L"heap2.txt");
+    logFile::writeToLogFile(first.c_str(), 1);
+    logFile::destroyLogHeap();
+    logFile::writeToLogFile(second.c_str(), 2);
+    logFile::destroyLogHeap();
+    logFile::writeToLogFile(first.c_str(), 3);
+    EXPECT_EQ("1\r\n3\r\n", readBytes(first));
+    EXPECT_EQ("2\r\n", readBytes(second));
+}
