@@ -1,5 +1,6 @@
 #include "settings/MemoryData.h"
 
+#include "diagnostics/logFile.h"
 #include "location/productRegistryKey.h"
 #include "platform/accountHelper.h"
 #include "support/AppDataSandbox.h"
@@ -203,4 +204,37 @@ TEST(AccountHelper, LocalServiceResolvesToItsWellKnownSidOrNotAtAll)
     wchar_t small[4] = L"abc";
     EXPECT_EQ(0, accountHelper::convertAccountNameToSidString(L"LocalService", 4, small));
     EXPECT_EQ(0, accountHelper::convertAccountNameToSidString(L"NoSuchAccountAnywhere", 260, sid));
+}
+
+TEST_F(SettingDataKeys, OpenersReportOnlyAFailedOpenToTheLog)
+{
+    const std::wstring log = appDataPath() + L"\\keys.log";
+    logFile::setLoggingEnabled(1);
+    stubString errorText;
+    stubString keyPath;
+    ASSERT_TRUE(settings_->openSettingsKey(log.c_str(), 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT",
+                                           errorText, keyPath));
+    EXPECT_TRUE(settings_->closeRegistryKeys(log.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(log.c_str())); // success: nothing written
+
+    makeVolatileKey(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell");
+    EXPECT_FALSE(settings_->openDefaultUserKey(log.c_str(), 1, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT",
+                                               errorText));
+    settings_->closeRegistryKeys(log.c_str());
+    logFile::closeSharedLogFile();
+    logFile::setLoggingEnabled(0);
+
+    std::string text;
+    HANDLE file =
+        CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    char buffer[4096];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    text.assign(buffer, read);
+    const std::string ending = " : Creating key : ";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(ending, text.substr(text.size() - ending.size())) << text;
+    EXPECT_EQ(std::string::npos, text.find("Closing Key")); // every close succeeded
 }
