@@ -1,6 +1,45 @@
-#include <windows.h>
+#include "app/vxFunctionHookControllerApp.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+#include "app/CVxFunctionHookControllerDlg.h"
+#include "app/describeThread.h"
+#include "platform/CNexorStubObject.h"
+#include "platform/stubHeap.h"
+
+// The one application object; the framework's entry point runs it.
+CVxFunctionHookControllerApp theApp;
+
+CVxFunctionHookControllerApp::CVxFunctionHookControllerApp() : CWinApp(nullptr) {}
+
+BOOL CVxFunctionHookControllerApp::OnCmdMsg(UINT commandId)
 {
-    return 0;
+    if (commandId == ID_HELP) {
+        CWinApp::OnHelp();
+        return TRUE;
+    }
+    return CWinApp::OnCmdMsg(commandId);
+}
+
+BOOL CVxFunctionHookControllerApp::InitInstance()
+{
+    AfxEnableControlContainer();
+
+    createStubHeap();
+    CNexorStubObject::setHeap(getStubHeap());
+
+    lookUpThreadDescriptionFunctions();
+    describeThread(::GetCurrentThread(), L"Main Thread");
+
+    {
+        CVxFunctionHookControllerDlg dialog;
+        m_pMainWnd = &dialog;
+        dialog.DoModal(); // saving happens inside the dialog
+    }
+    // No message loop after the dialog: the framework goes on to ExitInstance.
+    return FALSE;
+}
+
+int CVxFunctionHookControllerApp::ExitInstance()
+{
+    destroyStubHeap();
+    return CWinApp::ExitInstance();
 }
