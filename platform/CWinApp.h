@@ -3,7 +3,7 @@
 //
 // The program defines exactly one global object of a class derived from CWinApp. Its
 // constructor registers it (AfxGetApp); the program's entry point (wWinMain, in
-// winMain.cpp) then calls InitInstance, runs a message loop when InitInstance returns TRUE,
+// CWinApp.cpp) then calls InitInstance, runs a message loop when InitInstance returns TRUE,
 // and ends with ExitInstance, whose result is the process exit code.
 #include "platform/CWnd.h"
 
