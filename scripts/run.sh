@@ -9,9 +9,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 program="$VX_BUILD/bin/vxFunctionHookController.exe"
 title="vxFunctionHookController x64"
-export WINEPREFIX="$VX_PREFIX"
+# The program keeps its settings in a prefix of its own: the unit tests' prefix must never
+# hold a product key (a test checks that), and the dialog tests clear theirs.
+run_prefix="$VX_WINE_DIR/run-prefix"
+if [ ! -f "$run_prefix/system.reg" ]; then
+  rm -rf "$run_prefix"
+  cp -a "$VX_PREFIX" "$run_prefix"
+fi
+export WINEPREFIX="$run_prefix"
+
+# Without a window manager Wine draws the window frames itself (Decorated=N), so that the
+# screenshot shows the caption; on a real display the window manager draws them.
+x11_key='HKCU\Software\Wine\X11 Driver'
 
 if [ -n "${DISPLAY:-}" ] && [ "${VX_HEADLESS:-0}" != 1 ]; then
+  "$VX_WINE_LOADER" reg delete "$x11_key" /v Decorated /f </dev/null >/dev/null 2>&1
   "$VX_WINE_LOADER" "$program"
   rc=$?
   "$VX_WINESERVER" -w
@@ -23,11 +35,12 @@ trap headless_cleanup EXIT
 unset DISPLAY
 vx_start_display || exit 1
 "$VX_WINESERVER" -p </dev/null >/dev/null 2>&1
+"$VX_WINE_LOADER" reg add "$x11_key" /v Decorated /d N /f </dev/null >/dev/null 2>&1
 "$VX_WINE_LOADER" "$program" </dev/null >"$VX_BUILD/program.log" 2>&1 &
 program_pid=$!
 
 window=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   kill -0 "$program_pid" 2>/dev/null || break

@@ -64,7 +64,14 @@ DWORD valueCount(const wchar_t* subKey)
 
 class HookDiagnosticsDialog : public ::testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey); }
+    void SetUp() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+        // No window manager on the virtual display: Wine draws the frames itself, so that
+        // the screenshots show the caption.
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Decorated", REG_SZ, L"N",
+                        2 * sizeof(wchar_t));
+    }
     void TearDown() override
     {
         program_.reset();
@@ -148,8 +155,8 @@ TEST_F(HookDiagnosticsDialog, anEmptyProductKeyShowsAnEmptyLogBoxAndNoTicks)
               dialog.text(kDescription));
     EXPECT_EQ(L"", dialog.text(kLogFile));
     expectNoBoxTicked("after opening an empty key");
-    EXPECT_FALSE(dialog.enabled(kView)); // an empty path names no file
-    EXPECT_FALSE(dialog.enabled(kDelete));
+    // An empty path names no file: the timer disables View and Delete.
+    EXPECT_TRUE(vxgui::waitFor([&] { return !dialog.enabled(kView) && !dialog.enabled(kDelete); }, 3000));
     vxgui::saveScreenshot(dialog.dialog(), L"dialog-opened");
 
     closeWith(IDCANCEL);

@@ -70,8 +70,8 @@ inline bool writeWindowBitmap(HWND window, const std::wstring& path)
     return ok;
 }
 
-// Unix program started from here (Wine runs a non-Windows binary as a native process).
-inline bool runAndWait(const std::wstring& program, const std::wstring& arguments)
+// Starts a Unix program (Wine runs a non-Windows binary as a native process).
+inline bool startUnixProgram(const std::wstring& program, const std::wstring& arguments)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
@@ -80,12 +80,11 @@ inline bool runAndWait(const std::wstring& program, const std::wstring& argument
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return false;
-    DWORD exitCode = 1;
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode == 0;
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    return true;
 }
 
 // Saves the window as build/screenshots/<name>.png (or .bmp); returns the file's path.
@@ -96,14 +95,28 @@ inline std::wstring saveScreenshot(HWND window, const std::wstring& name)
     if (!writeWindowBitmap(window, bitmap))
         return L"";
     const std::wstring png = folder + L"\\" + name + L".png";
-    // convert is a Unix program: it gets the Unix paths.
+    // convert is a Unix program: it gets the Unix paths. Wine may not report a Unix child's
+    // end or exit code, so success is judged by the PNG appearing.
     const std::string build = VX_BUILD_DIR;
     const std::wstring unixFolder = std::wstring(build.begin(), build.end()) + L"/screenshots/";
-    if (runAndWait(L"Z:\\usr\\bin\\convert",
-                   L"\"" + unixFolder + name + L".bmp\" \"" + unixFolder + name + L".png\"") &&
-        GetFileAttributesW(png.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        DeleteFileW(bitmap.c_str());
-        return png;
+    DeleteFileW(png.c_str());
+    if (startUnixProgram(L"Z:\\usr\\bin\\convert",
+                         L"\"" + unixFolder + name + L".bmp\" \"" + unixFolder + name + L".png\"")) {
+        const ULONGLONG deadline = GetTickCount64() + 15000;
+        while (GetTickCount64() < deadline) {
+            HANDLE file = CreateFileW(png.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                LARGE_INTEGER size = {};
+                GetFileSizeEx(file, &size);
+                CloseHandle(file);
+                Sleep(200); // let convert finish writing
+                if (size.QuadPart > 0) {
+                    DeleteFileW(bitmap.c_str());
+                    return png;
+                }
+            }
+            Sleep(50);
+        }
     }
     return bitmap;
 }
