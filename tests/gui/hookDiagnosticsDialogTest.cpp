@@ -332,4 +332,22 @@ TEST_F(HookDiagnosticsDialog, aProductKeyThatCannotBeOpenedShowsDefaultsAndRefus
     closeWith(IDCANCEL);
 }
 
+TEST_F(HookDiagnosticsDialog, theSystemMenuCommandShowsTheAboutBox)
+{
+    createEmptyProductKey();
+    Program& dialog = start();
+    PostMessageW(dialog.dialog(), WM_SYSCOMMAND, 0x0010, 0); // the About item of the system menu
+    HWND about = dialog.waitForWindow(L"About vxFunctionHookController");
+    ASSERT_NE(nullptr, about) << "no About box";
+    EXPECT_EQ(dialog.dialog(), GetWindow(about, GW_OWNER));
+    std::vector<std::wstring> texts = vxgui::staticTexts(about);
+    EXPECT_NE(texts.end(),
+              std::find(texts.begin(), texts.end(), std::wstring(L"vxFunctionHookController Version 1.0")));
+    EXPECT_FALSE(IsWindowEnabled(dialog.dialog())); // modal to the dialog
+    SendMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(vxgui::waitFor([&] { return !IsWindow(about); }, 10000)) << "OK did not close the About box";
+    EXPECT_TRUE(dialog.running());
+    closeWith(IDCANCEL);
+}
+
 } // namespace
