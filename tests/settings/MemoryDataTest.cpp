@@ -200,8 +200,7 @@ TEST(MemoryDataExport, TracingLoadIsInTheExportTableOfAProgramThatLinksIt)
     EXPECT_TRUE(exportsTracingLoad(self));
 }
 
-// Enabled once the dialog (which constructs MemoryData) is linked into the program.
-TEST(MemoryDataExport, DISABLED_TracingLoadIsInTheExportTableOfTheProgram)
+TEST(MemoryDataExport, TracingLoadIsInTheExportTableOfTheProgram)
 {
     // The program's path as the build (a Unix path) gives it; Wine's Z: drive is the root.
     const std::string narrow = VX_PROGRAM_PATH;
