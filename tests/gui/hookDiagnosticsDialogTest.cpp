@@ -350,4 +350,57 @@ TEST_F(HookDiagnosticsDialog, theSystemMenuCommandShowsTheAboutBox)
     closeWith(IDCANCEL);
 }
 
+// Chooses `path` in the system's Open dialog that Browse shows: types it into the file name
+// box and confirms.
+void chooseInOpenDialog(const Program& dialog, const std::wstring& path)
+{
+    dialog.postClick(1001); // Browse...
+    HWND picker = dialog.waitForWindow(L"Open");
+    ASSERT_NE(nullptr, picker) << "no Open dialog";
+    // The file name box: the edit inside control 0x47C (a combo box, possibly an extended one).
+    HWND edit = nullptr;
+    HWND fileName = GetDlgItem(picker, 0x47C);
+    if (fileName) {
+        EnumChildWindows(
+            fileName,
+            [](HWND child, LPARAM found) -> BOOL {
+                wchar_t className[32] = L"";
+                GetClassNameW(child, className, 32);
+                if (_wcsicmp(className, L"Edit") != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&edit));
+    }
+    ASSERT_NE(nullptr, edit) << "no file name box";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(vxgui::waitFor([&] { return !IsWindow(picker); }, 10000)) << "the Open dialog stayed";
+    dialog.sync();
+}
+
+TEST_F(HookDiagnosticsDialog, browsePutsTheChosenFileIntoTheLogBoxAndOpensNextTimeInItsFolder)
+{
+    createEmptyProductKey();
+    const std::wstring chosen = scratchFile(L"chosen.txt");
+    Program& dialog = start();
+    chooseInOpenDialog(dialog, chosen);
+    EXPECT_EQ(chosen, dialog.text(kLogFile));
+
+    // A file of another extension in another folder: the system's own memory of the last
+    // folder now points there, the picker's memory for txt still at the first folder.
+    const std::wstring folder = chosen.substr(0, chosen.rfind(L'\\'));
+    const std::wstring otherFolder = folder + L"\\vxGuiTest_" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(otherFolder.c_str(), nullptr));
+    chooseInOpenDialog(dialog, otherFolder + L"\\other.log");
+    EXPECT_EQ(otherFolder + L"\\other.log", dialog.text(kLogFile));
+
+    // The next Browse (default extension txt) opens in the txt folder: a bare name is taken from there.
+    chooseInOpenDialog(dialog, L"next.txt");
+    EXPECT_EQ(folder + L"\\next.txt", dialog.text(kLogFile));
+    RemoveDirectoryW(otherFolder.c_str());
+    closeWith(IDCANCEL);
+}
+
 } // namespace
