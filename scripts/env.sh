@@ -57,3 +57,22 @@ vx_stop_wineservers() {
   WINEPREFIX="$VX_PREFIX" "$VX_WINESERVER" -w 2>/dev/null || true
   WINEPREFIX="$VX_GUI_PREFIX" "$VX_WINESERVER" -w 2>/dev/null || true
 }
+
+# A tiny volume for tests of writes that fail part-way (disk full): mounted as root only;
+# the tests that need it are skipped without it.
+VX_FULL_VOLUME="$VX_BUILD/full-volume"
+VX_FULL_VOLUME_MOUNTED=""
+vx_mount_full_volume() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  mkdir -p "$VX_FULL_VOLUME"
+  if ! mountpoint -q "$VX_FULL_VOLUME"; then
+    mount -t tmpfs -o size=64k,mode=0777 vx-full-volume "$VX_FULL_VOLUME" 2>/dev/null || return 0
+    VX_FULL_VOLUME_MOUNTED=1
+  fi
+}
+vx_unmount_full_volume() {
+  if [ -n "$VX_FULL_VOLUME_MOUNTED" ]; then
+    umount "$VX_FULL_VOLUME" 2>/dev/null || true
+    VX_FULL_VOLUME_MOUNTED=""
+  fi
+}

@@ -5,10 +5,11 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$VX_ROOT/scripts/setup.sh" || exit 1
 
-cleanup() { vx_stop_wineservers; vx_stop_display; }
+cleanup() { vx_stop_wineservers; vx_stop_display; vx_unmount_full_volume; }
 trap cleanup EXIT
 vx_start_display || exit 1
 vx_start_wineservers
+vx_mount_full_volume
 
 cd "$VX_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --output-log "$VX_BUILD/ctest.log" "$@" \

@@ -880,3 +880,35 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
             EXPECT_EQ(value.second.bytes, found->second.bytes) << name;
     }
 }
+
+// A settings file that runs out of room part-way is deleted: callers judge success by the
+// file's existence and would hand a truncated file on. scripts/test.sh mounts the tiny volume
+// (64 KiB) when it runs as root; elsewhere the test is skipped.
+TEST_F(readWriteSettingsToFileTest, AFileThatCannotBeWrittenWholeIsDeleted)
+{
+    std::wstring volume = L"Z:" VX_BUILD_DIR L"/full-volume";
+    for (wchar_t& c : volume)
+        if (c == L'/')
+            c = L'\\';
+    ULARGE_INTEGER total = {};
+    if (!GetDiskFreeSpaceExW((volume + L"\\").c_str(), nullptr, &total, nullptr) || total.QuadPart > 1024 * 1024)
+        GTEST_SKIP() << "no tiny volume mounted at " << std::string(volume.begin(), volume.end());
+
+    const std::wstring path = volume + L"\\settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    readWriteSettingsToFile store;
+    store.writeStubString(nullptr, L"big", stubString(std::wstring(200 * 1024, L'x').c_str()));
+    store.setFileName(path.c_str());
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(vxtest::fileExists(path));
+    store.setFileName(nullptr);
+
+    // A file that fits is written as usual.
+    readWriteSettingsToFile small;
+    int five = 5;
+    small.writeInt(nullptr, L"a", five);
+    small.setFileName(path.c_str());
+    EXPECT_TRUE(small.flush());
+    EXPECT_EQ(24u, vxtest::readWholeFile(path).size());
+    small.setFileName(nullptr);
+    DeleteFileW(path.c_str());
+}
