@@ -2,6 +2,7 @@
 
 #include "app/CVxFunctionHookControllerDlg.h"
 #include "app/describeThread.h"
+#include "environment/visualStudioInfo.h"
 #include "platform/CNexorStubObject.h"
 #include "platform/stubHeap.h"
 
@@ -40,6 +41,8 @@ BOOL CVxFunctionHookControllerApp::InitInstance()
 
 int CVxFunctionHookControllerApp::ExitInstance()
 {
+    // The list's entries and pointer array live on the support heap: empty it first.
+    emptyVisualStudioInstallations();
     destroyStubHeap();
     return CWinApp::ExitInstance();
 }
