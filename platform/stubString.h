@@ -42,6 +42,8 @@ public:
     operator const wchar_t*() const { return text_.c_str(); }
     const wchar_t* c_str() const { return text_.c_str(); }
     const std::wstring& str() const { return text_; }
+    // Takes over `text`.
+    void assign(std::wstring text);
 
     int GetLength() const { return static_cast<int>(text_.size()); }
     bool IsEmpty() const { return text_.empty(); }
