@@ -12,7 +12,7 @@ TEST(CString, SharesTheTextOperationsOfTheSupportString)
     EXPECT_EQ(-1, s.Find(L'x'));
     EXPECT_EQ(-1, s.ReverseFind(L'\\'));
     EXPECT_EQ(0, s.CompareNoCase(L"UILIST_3"));
-    EXPECT_STREQ(L"list", s.Mid(2, 4));
+    EXPECT_STREQ(L"List", s.Mid(2, 4));
     EXPECT_STREQ(L"_3", s.Right(2));
     EXPECT_EQ(1, s.Replace(L"_", L"::"));
     EXPECT_STREQ(L"uiList::3", s);
