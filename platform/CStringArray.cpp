@@ -2,6 +2,8 @@
 
 #include "platform/CArchive.h"
 
+#include <utility>
+
 namespace {
 
 const wchar_t* orEmpty(const wchar_t* text)
@@ -43,10 +45,11 @@ void CStringArray::SetAtGrow(INT_PTR index, const wchar_t* text)
     if (index < 0) {
         return;
     }
+    CString item(orEmpty(text)); // before growing: the text may lie in one of the elements
     if (index >= GetSize()) {
         SetSize(index + 1);
     }
-    items_[static_cast<size_t>(index)] = orEmpty(text);
+    items_[static_cast<size_t>(index)] = std::move(item);
 }
 
 INT_PTR CStringArray::Add(const wchar_t* text)
@@ -85,10 +88,11 @@ void CStringArray::InsertAt(INT_PTR index, const wchar_t* text, INT_PTR count)
     if (index < 0 || count <= 0) {
         return;
     }
+    const CString item(orEmpty(text)); // before growing: the text may lie in one of the elements
     if (index > GetSize()) {
         SetSize(index);
     }
-    items_.insert(items_.begin() + index, static_cast<size_t>(count), CString(orEmpty(text)));
+    items_.insert(items_.begin() + index, static_cast<size_t>(count), item);
 }
 
 void CStringArray::InsertAt(INT_PTR startIndex, const CStringArray* other)
@@ -96,10 +100,10 @@ void CStringArray::InsertAt(INT_PTR startIndex, const CStringArray* other)
     if (other == nullptr || startIndex < 0 || other->IsEmpty()) {
         return;
     }
+    const std::vector<CString> copy(other->items_); // before growing: other may be this array
     if (startIndex > GetSize()) {
         SetSize(startIndex);
     }
-    const std::vector<CString> copy(other->items_);
     items_.insert(items_.begin() + startIndex, copy.begin(), copy.end());
 }
 

@@ -63,6 +63,26 @@ TEST(CStringArray, GrowingPastTheEndFillsWithEmptyStrings)
     EXPECT_EQ(1, array.GetSize());
 }
 
+// Growing reallocates the elements: a text taken from the array itself must be read before that.
+TEST(CStringArray, GrowingPastTheEndWithTheArraysOwnTextKeepsThatText)
+{
+    CStringArray array;
+    array.Add(L"ab");
+    array.Add(L"cd");
+    array.SetAtGrow(40, array[0]);
+    array.InsertAt(60, array[1], 2);
+    EXPECT_EQ(62, array.GetSize());
+    EXPECT_EQ(std::wstring(L"ab"), array.GetAt(40).str());
+    EXPECT_EQ(std::wstring(L"cd"), array.GetAt(60).str());
+    EXPECT_EQ(std::wstring(L"cd"), array.GetAt(61).str());
+
+    CStringArray self;
+    self.Add(L"x");
+    self.Add(L"y");
+    self.InsertAt(3, &self); // the array as it was, after one empty string
+    EXPECT_EQ((std::vector<std::wstring>{L"x", L"y", L"", L"x", L"y"}), itemsOf(self));
+}
+
 TEST(CStringArray, CopyAndAppendAreIndependent)
 {
     CStringArray source;
