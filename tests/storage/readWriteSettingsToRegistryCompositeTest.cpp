@@ -357,6 +357,26 @@ TEST_F(RegistryBackEnd, DllMapReadSkipsIndicesThatHoldNoPair)
     EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"a.dll", 1}, {L"b.dll", 2}}), entries(read));
 }
 
+// The reader tries half as many indices as the key holds texts and 4-byte numbers: a pair
+// beyond that is not read, however it is named. Values too long for the walk's data buffer
+// (1040 bytes) are not counted.
+TEST_F(RegistryBackEnd, DllMapReadTriesHalfAsManyIndicesAsTextsAndNumbers)
+{
+    putRawText(L"[dll]S0", L"a.dll");
+    putRawDword(L"[dll]I0", 1);
+    putRawText(L"[dll]S2", L"c.dll");
+    putRawDword(L"[dll]I2", 3);
+    putRawText(L"longText", std::wstring(600, L'x')); // 1202 bytes: skipped by the walk
+    readWriteSettings::dllMap read(10);
+    EXPECT_TRUE(settings.readDllMap(read)); // four counted: indices 0 and 1
+    EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"a.dll", 1}}), entries(read));
+
+    putRawText(L"unrelated", L"text");
+    putRawDword(L"someNumber", 7);
+    EXPECT_TRUE(settings.readDllMap(read)); // six counted: indices 0 to 2
+    EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"a.dll", 1}, {L"c.dll", 3}}), entries(read));
+}
+
 TEST_F(RegistryBackEnd, DllMapReadWithoutAKeyEmptiesTheMap)
 {
     readWriteSettingsToRegistry keyless;
