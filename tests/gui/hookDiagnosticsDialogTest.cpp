@@ -254,6 +254,82 @@ TEST_F(HookDiagnosticsDialog, okSavesAndEndsTheProcessAndReopeningShowsTheSelect
     }
 }
 
+// Each box and the value it shows and stores.
+struct BoxValue {
+    int id;
+    const wchar_t* valueName;
+};
+const BoxValue kBoxValues[] = {
+    {1002, L"fhiDebugDoDisassembly"},
+    {1003, L"fhiDebugWriteDisassemblyToLog"},
+    {1004, L"fhiDebugShowDisassembly"},
+    {1019, L"fhiDebugTrackFHIInLogFile"},
+    {1042, L"phiTrackDotNetProfiler"},
+    {1027, L"phiTrackFunctionHooking"},
+    {1008, L"phiTrackFileLineHooks"},
+    {1026, L"phiDisassembleLineHooking"},
+    {1040, L"phiHideSymbolNames"},
+    {1041, L"phiHideFilenames"},
+    {1043, L"phiTrackFunctionCallsEntryExit"},
+    {1044, L"phiTrackFunctionCallsExtra"},
+    {1034, L"phiTrackFunctionCallParentList"},
+    {1005, L"fhiDebugCheckCalls"},
+    {1006, L"fhiDebugLogVMProtect"},
+    {1011, L"fhiDebugChangedEpilogueOrder"},
+    {1012, L"fhiDebugDumpHookedMemoryAddresses"},
+    {1014, L"fhiDebugScanFail"},
+    {1013, L"fhiDebugRetCodeBreakpoint"},
+    {1015, L"fhiDebugEnableBreakpoints"},
+    {1024, L"fhiDebugFHI"},
+    {1017, L"fhiDebugTrackExceptions"},
+    {1035, L"debugDllMainHook"},
+    {1036, L"phiTrackMemoryMappedFiles"},
+    {1025, L"fhiDebugValidateFHI"},
+    {1010, L"fhiDebugHeapValidate"},
+};
+
+// Five patterns: pattern k sets box i to bit k of i + 1, so any two boxes differ in at least
+// one of them and a box showing (or storing) another box's value is caught.
+TEST_F(HookDiagnosticsDialog, everyBoxShowsAndStoresItsOwnValue)
+{
+    const size_t boxes = sizeof(kBoxValues) / sizeof(kBoxValues[0]);
+    const size_t validateFhi = boxes - 2;
+    ASSERT_EQ(kValidateFhi, kBoxValues[validateFhi].id);
+    for (int bit = 0; bit < 5; ++bit) {
+        SCOPED_TRACE("pattern " + std::to_string(bit));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+        createEmptyProductKey();
+        auto state = [bit](size_t i) -> DWORD { return ((i + 1) >> bit) & 1; };
+        for (size_t i = 0; i < boxes; ++i) {
+            const DWORD value = state(i);
+            ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, kBoxValues[i].valueName, REG_DWORD,
+                                                     &value, sizeof(value)));
+        }
+        const DWORD heapValidate = 1 - state(validateFhi); // opposite of "Validate FHI"
+        RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, L"phiDoHeapValidate", REG_DWORD, &heapValidate,
+                        sizeof(heapValidate));
+        const std::wstring fhiPath = L"C:\\fhi" + std::to_wstring(bit) + L".txt";
+        const std::wstring phiPath = L"C:\\phi" + std::to_wstring(bit) + L".txt";
+        RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, L"fhiDebugLogFileName", REG_SZ, fhiPath.c_str(),
+                        static_cast<DWORD>((fhiPath.size() + 1) * sizeof(wchar_t)));
+        RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, L"phiBreakpointLogFile", REG_SZ, phiPath.c_str(),
+                        static_cast<DWORD>((phiPath.size() + 1) * sizeof(wchar_t)));
+
+        Program& dialog = start();
+        EXPECT_EQ(fhiPath, dialog.text(kLogFile)); // the phi path is not shown
+        for (size_t i = 0; i < boxes; ++i)
+            EXPECT_EQ(state(i) != 0, dialog.checked(kBoxValues[i].id)) << "box " << kBoxValues[i].id;
+
+        dialog.click(kApply);
+        for (size_t i = 0; i < boxes; ++i)
+            expectDword(kBoxValues[i].valueName, state(i));
+        expectDword(L"phiDoHeapValidate", state(validateFhi)); // takes "Validate FHI"
+        expectPath(L"fhiDebugLogFileName", fhiPath);
+        expectPath(L"phiBreakpointLogFile", fhiPath);
+        closeWith(IDCANCEL);
+    }
+}
+
 TEST_F(HookDiagnosticsDialog, aPathOf300CharactersIsStoredAsItsFirst259)
 {
     createEmptyProductKey();
