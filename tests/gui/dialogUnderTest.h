@@ -89,10 +89,10 @@ public:
         }
     }
 
-    // Starts the program and waits until its dialog is shown and has finished opening.
-    void start()
+    // Starts the program (or a copy of it at `path`) and waits until its dialog, titled
+    // `title`, is shown and has finished opening.
+    void start(const std::wstring& path = programPath(), const wchar_t* title = kDialogTitle)
     {
-        std::wstring path = programPath();
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
@@ -100,8 +100,8 @@ public:
                                    &startup, &process_))
             << "cannot start " << std::string(path.begin(), path.end()) << ", error " << GetLastError();
         ASSERT_TRUE(waitFor(
-            [this] {
-                dialog_ = findDialog(process_.dwProcessId, kDialogTitle);
+            [this, title] {
+                dialog_ = findDialog(process_.dwProcessId, title);
                 return dialog_ && IsWindowVisible(dialog_);
             },
             30000))

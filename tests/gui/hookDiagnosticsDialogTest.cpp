@@ -163,6 +163,26 @@ TEST_F(HookDiagnosticsDialog, anEmptyProductKeyShowsAnEmptyLogBoxAndNoTicks)
     EXPECT_EQ(0u, valueCount(kProductKey)); // Cancel saves nothing
 }
 
+// The title comes from the program's file name: its extension, from the last '.', becomes " x64".
+TEST_F(HookDiagnosticsDialog, theTitleIsTheProgramsFileNameWithX64ForItsExtension)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring copy =
+        std::wstring(temp) + L"vxGuiTest_" + std::to_wstring(GetCurrentProcessId()) + L"_hook.tool.exe";
+    ASSERT_TRUE(CopyFileW(Program::programPath().c_str(), copy.c_str(), FALSE));
+    scratchFiles_.push_back(copy);
+    const std::wstring title = L"vxGuiTest_" + std::to_wstring(GetCurrentProcessId()) + L"_hook.tool x64";
+
+    createEmptyProductKey();
+    program_.reset(new Program);
+    program_->start(copy, title.c_str());
+    ASSERT_NE(nullptr, program_->dialog()) << "no dialog titled " << narrow(title);
+    EXPECT_EQ(L"The options on this dialog allow you to control some data logging options in Velotrace x64",
+              program_->text(kDescription));
+    closeWith(IDCANCEL);
+}
+
 TEST_F(HookDiagnosticsDialog, selectAllTicksExactlyTheListedBoxesAndKeepsTheTwoCallTrackers)
 {
     createEmptyProductKey();
