@@ -1,6 +1,7 @@
-// The dialog templates as the built program carries them: read from its resources (the file
-// is loaded as data, nothing of it runs) and compared control by control with the layout the
-// dialogs must have: class, id, position and size in dialog units, text and style.
+// The resources of the built program, read from its file (loaded as data, nothing of it
+// runs): the dialog templates compared control by control with the layout the dialogs must
+// have (class, id, position and size in dialog units, text and style), the About menu text,
+// the version information and the manifest.
 #include "dialogUnderTest.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,50 @@ TEST_F(DialogTemplates, theSystemMenuTextIsInTheStringTable)
     wchar_t text[128] = L"";
     ASSERT_GT(LoadStringW(module_, 101, text, 128), 0);
     EXPECT_EQ(std::wstring(L"&About vxFunctionHookController..."), text);
+}
+
+TEST_F(DialogTemplates, theVersionIsOneZeroZeroOneInUsEnglish)
+{
+    const std::wstring program = vxgui::Program::programPath();
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), nullptr);
+    ASSERT_GT(size, 0u) << "no version information";
+    std::vector<BYTE> copy(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, copy.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(MAKELONG(0, 1), fixed->dwFileVersionMS);
+    EXPECT_EQ(MAKELONG(1, 0), fixed->dwFileVersionLS);
+    EXPECT_EQ(MAKELONG(0, 1), fixed->dwProductVersionMS);
+    EXPECT_EQ(MAKELONG(1, 0), fixed->dwProductVersionLS);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(
+        VerQueryValueW(copy.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_GE(length, 4u);
+    EXPECT_EQ(0x0409, translation[0]);
+    EXPECT_EQ(1200, translation[1]);
+
+    for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+        wchar_t* text = nullptr;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+        ASSERT_TRUE(VerQueryValueW(copy.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
+            << narrow(name);
+        EXPECT_EQ(std::wstring(L"1, 0, 0, 1"), text) << narrow(name);
+    }
+}
+
+TEST_F(DialogTemplates, theManifestAsksForTheCallersRightsAndIsDpiAware)
+{
+    HRSRC resource = FindResourceW(module_, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    ASSERT_NE(nullptr, resource);
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module_, resource)));
+    ASSERT_NE(nullptr, data);
+    const std::string manifest(data, SizeofResource(module_, resource));
+    EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
+    EXPECT_NE(std::string::npos, manifest.find("uiAccess=\"false\""));
+    EXPECT_NE(std::string::npos, manifest.find(">true</dpiAware>"));
 }
 
 } // namespace
