@@ -476,6 +476,30 @@ void chooseInOpenDialog(const Program& dialog, const std::wstring& path)
     dialog.sync();
 }
 
+TEST_F(HookDiagnosticsDialog, browseOffersTheLogFilesEntryFirstAndCancelChangesNothing)
+{
+    createEmptyProductKey();
+    Program& dialog = start();
+    dialog.setText(kLogFile, L"C:\\unchanged.txt");
+    dialog.postClick(1001); // Browse...
+    HWND picker = dialog.waitForWindow(L"Open");
+    ASSERT_NE(nullptr, picker) << "no Open dialog";
+    HWND types = GetDlgItem(picker, 0x470); // the file type list
+    ASSERT_NE(nullptr, types) << "no file type list";
+    ASSERT_EQ(2, SendMessageW(types, CB_GETCOUNT, 0, 0));
+    const LRESULT selected = SendMessageW(types, CB_GETCURSEL, 0, 0);
+    ASSERT_EQ(0, selected);
+    std::wstring entry(static_cast<size_t>(SendMessageW(types, CB_GETLBTEXTLEN, 0, 0)) + 1, L'\0');
+    entry.resize(static_cast<size_t>(SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(&entry[0]))));
+    EXPECT_EQ(L"VX Log Files (*.txt)", entry);
+
+    PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(vxgui::waitFor([&] { return !IsWindow(picker); }, 10000)) << "the Open dialog stayed";
+    dialog.sync();
+    EXPECT_EQ(L"C:\\unchanged.txt", dialog.text(kLogFile));
+    closeWith(IDCANCEL);
+}
+
 TEST_F(HookDiagnosticsDialog, browsePutsTheChosenFileIntoTheLogBoxAndOpensNextTimeInItsFolder)
 {
     createEmptyProductKey();
