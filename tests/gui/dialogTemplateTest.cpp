@@ -257,7 +257,7 @@ TEST_F(DialogTemplates, theHookDiagnosticsDialogHasItsLayout)
         }
     }
     EXPECT_TRUE(rule) << "no horizontal rule";
-    // The rule, the fifty controls above and no others.
+    // The controls above, the rule and no others.
     EXPECT_EQ(sizeof(kMainControls) / sizeof(kMainControls[0]) + 1, dialog.items.size());
 }
 
