@@ -110,6 +110,75 @@ TEST_F(LogFileTest, EachWriterWritesItsLineFormat)
     }
 }
 
+namespace {
+
+// Whether some handle still holds the file: opening it without any sharing then fails.
+bool heldOpen(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
+TEST_F(LogFileTest, EachWriterClosesTheFileOrLeavesItOpenForTheNextWrite)
+{
+    logFile::setLoggingEnabled(1);
+    const DWORD64 v = 1;
+    const struct {
+        const char* name;
+        std::function<void(const wchar_t*)> write;
+        bool leftOpen;
+    } cases[] = {
+        {"indent", [](const wchar_t* f) { logFile::writeIndentToLogFile(f, 1); }, false},
+        {"narrowText", [](const wchar_t* f) { logFile::writeToLogFile(f, "t"); }, true},
+        {"decimal", [](const wchar_t* f) { logFile::writeToLogFile(f, 1); }, false},
+        {"hex32", [](const wchar_t* f) { logFile::writeToLogFile(f, static_cast<DWORD>(1)); }, true},
+        {"hex64", [=](const wchar_t* f) { logFile::writeToLogFile(f, v); }, false},
+        {"wideText", [](const wchar_t* f) { logFile::writeToLogFile(f, L"t"); }, true},
+        {"stubString", [](const wchar_t* f) { logFile::writeToLogFile(stubString(f), stubString(L"t")); }, true},
+        {"textValue", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v); }, false},
+        {"threadId", [](const wchar_t* f) { logFile::writeThreadId(f); }, true},
+        {"textValueClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, TRUE); }, false},
+        {"textValueKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, FALSE); }, true},
+        {"wideTextValueClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, TRUE); }, false},
+        {"wideTextValueKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, FALSE); }, true},
+        {"traceClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, 1u, 1u, TRUE); }, false},
+        {"traceKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, 1u, 1u, FALSE); }, true},
+        {"traceHeapClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, v, 1u, 1u, TRUE); }, false},
+        {"traceHeapKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, v, 1u, 1u, FALSE); }, true},
+        {"traceNewClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, v, v, 1u, 1u, TRUE); }, false},
+        {"traceNewKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, "t", v, v, v, 1u, 1u, FALSE); }, true},
+        {"wideTraceClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, 1u, 1u, TRUE); }, false},
+        {"wideTraceKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, 1u, 1u, FALSE); }, true},
+        {"wideTraceHeapClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, v, 1u, 1u, TRUE); }, false},
+        {"wideTraceHeapKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, v, 1u, 1u, FALSE); }, true},
+        {"wideTraceNewClose", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, v, v, 1u, 1u, TRUE); },
+         false},
+        {"wideTraceNewKeep", [=](const wchar_t* f) { logFile::writeToLogFile(f, L"t", v, v, v, 1u, 1u, FALSE); }, true},
+        {"optimisedNarrow", [](const wchar_t* f) { logFile::optimisedOpenWriteClose(f, "t"); }, true},
+        {"optimisedWide", [](const wchar_t* f) { logFile::optimisedOpenWriteClose(f, L"t"); }, true},
+        {"fixedLength", [](const wchar_t* f) { logFile::writeToLogFileFixedLength(f, kBytes, 1); }, false},
+        {"bytes", [](const wchar_t* f) { logFile::writeToLogFileBytes(f, kBytes, 1); }, true},
+        {"ansi", [](const wchar_t* f) { logFile::writeToLogFileANSI(f, L"t"); }, true},
+        {"error", [](const wchar_t* f) { logFile::writeErrorToLogFile(f, ERROR_ACCESS_DENIED, "op", "d"); }, true},
+        {"wideError", [](const wchar_t* f) { logFile::writeErrorToLogFile(f, ERROR_ACCESS_DENIED, "op", L"d"); }, true},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path =
+            folder.file((std::wstring(L"state_") + std::wstring(c.name, c.name + strlen(c.name))).c_str());
+        c.write(path.c_str());
+        ASSERT_TRUE(diagtest::fileExists(path)) << c.name;
+        EXPECT_EQ(c.leftOpen, heldOpen(path)) << c.name;
+        logFile::closeSharedLogFile();
+        EXPECT_FALSE(heldOpen(path)) << c.name;
+    }
+}
+
 TEST_F(LogFileTest, ThreadIdLineIsThe32BitHexadecimalId)
 {
     logFile::setLoggingEnabled(1);
