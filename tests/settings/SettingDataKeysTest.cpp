@@ -101,6 +101,20 @@ TEST_F(SettingDataKeys, CurrentUserKeyFailureNamesTheFailingLevelAndClosesTheCha
         EXPECT_EQ(nullptr, keys()[i]) << i;
 }
 
+TEST_F(SettingDataKeys, CurrentUserKeyFailureAtTheMakerNamesTheMakerLevelByItsArguments)
+{
+    // The sandbox's own "Software" key exists; a volatile first level of another name blocks the maker.
+    makeVolatileKey(HKEY_CURRENT_USER, L"Soft");
+    stubString errorText;
+    stubString keyPath;
+    EXPECT_FALSE(
+        settings_->openSettingsKey(nullptr, 1, L"Soft", L"Maker", L"Product", L".DEFAULT", errorText, keyPath));
+    EXPECT_EQ(std::wstring(L"HKEY_CURRENT_USER\\Soft\\Maker"), static_cast<const wchar_t*>(keyPath));
+    EXPECT_EQ(failureText(L"HKEY_CURRENT_USER\\Soft\\Maker"), static_cast<const wchar_t*>(errorText));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(nullptr, keys()[i]) << i;
+}
+
 TEST_F(SettingDataKeys, DefaultUserKeyFailingAtTheProductLeavesTheUpperLevelsForTheCloser)
 {
     makeVolatileKey(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell");
