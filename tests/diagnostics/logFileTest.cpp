@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-using diagtest::readBytes;
-using diagtest::ScratchFolder;
 using diagtest::utf16Bytes;
+using vxtest::readFileBytes;
+using vxtest::ScratchFolder;
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
     std::string closeAndRead(const std::wstring& path)
     {
         logFile::closeSharedLogFile();
-        return readBytes(path);
+        return readFileBytes(path);
     }
 
     ScratchFolder folder;
@@ -172,7 +172,7 @@ TEST_F(LogFileTest, EachWriterClosesTheFileOrLeavesItOpenForTheNextWrite)
         const std::wstring path =
             folder.file((std::wstring(L"state_") + std::wstring(c.name, c.name + strlen(c.name))).c_str());
         c.write(path.c_str());
-        ASSERT_TRUE(diagtest::fileExists(path)) << c.name;
+        ASSERT_TRUE(vxtest::fileExists(path)) << c.name;
         EXPECT_EQ(c.leftOpen, heldOpen(path)) << c.name;
         logFile::closeSharedLogFile();
         EXPECT_FALSE(heldOpen(path)) << c.name;
@@ -269,8 +269,8 @@ TEST_F(LogFileTest, ChangingTheFileNameClosesTheOpenFileFirst)
     logFile::writeToLogFile(second.c_str(), "two"); // another name: must not go into first.txt
     logFile::writeToLogFile(first.c_str(), "three");
     logFile::closeSharedLogFile();
-    EXPECT_EQ("onethree", readBytes(first));
-    EXPECT_EQ("two", readBytes(second));
+    EXPECT_EQ("onethree", readFileBytes(first));
+    EXPECT_EQ("two", readFileBytes(second));
 }
 
 TEST_F(LogFileTest, WritersKeepTheCallersLastError)
@@ -296,7 +296,7 @@ TEST_F(LogFileTest, FileThatCannotBeOpenedIsSkippedAndItsErrorKept)
     std::wstring path = folder.file(L"fine.txt");
     logFile::writeToLogFile(path.c_str(), 2); // opens and closes
     EXPECT_EQ(0u, logFile::getLastOpenError());
-    EXPECT_EQ("2\r\n", readBytes(path));
+    EXPECT_EQ("2\r\n", readFileBytes(path));
 }
 
 TEST_F(LogFileTest, DeleteLogFileOnlyWhileLoggingIsOn)
@@ -306,10 +306,10 @@ TEST_F(LogFileTest, DeleteLogFileOnlyWhileLoggingIsOn)
     logFile::writeToLogFile(path.c_str(), 1);
     logFile::setLoggingEnabled(0);
     logFile::deleteLogFile(path.c_str());
-    EXPECT_TRUE(diagtest::fileExists(path));
+    EXPECT_TRUE(vxtest::fileExists(path));
     logFile::setLoggingEnabled(1);
     logFile::deleteLogFile(path.c_str());
-    EXPECT_FALSE(diagtest::fileExists(path));
+    EXPECT_FALSE(vxtest::fileExists(path));
 }
 
 TEST_F(LogFileTest, StubStringWriterWritesUtf16AndStaysOpen)
@@ -340,7 +340,7 @@ TEST_F(LogFileTest, InstanceWritesAndFileNames)
     EXPECT_TRUE(file.isOpen());
     file.closeFile();
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(std::string("7  0x0000000aS\0ab", 17), readBytes(path));
+    EXPECT_EQ(std::string("7  0x0000000aS\0ab", 17), readFileBytes(path));
 }
 
 TEST_F(LogFileTest, SameFunctionNameKeepsItsNumberAndNewNamesGetTheNext)
@@ -500,7 +500,7 @@ TEST_F(LogFileTest, WriterCalledWhileAnotherIsRunningDropsItsOutput)
     HANDLE second = startThread(&secondWrite);
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(second, 10000)) << "the second writer waited";
     // The same from the writing thread's side: still no file.
-    EXPECT_FALSE(diagtest::fileExists(other));
+    EXPECT_FALSE(vxtest::fileExists(other));
 
     std::string received;
     DWORD started = GetTickCount();
@@ -540,6 +540,6 @@ TEST_F(LogFileTest, WritingGoesOnAfterTheNameHeapWasDestroyed)
     logFile::writeToLogFile(second.c_str(), 2);
     logFile::destroyLogHeap();
     logFile::writeToLogFile(first.c_str(), 3);
-    EXPECT_EQ("1\r\n3\r\n", readBytes(first));
-    EXPECT_EQ("2\r\n", readBytes(second));
+    EXPECT_EQ("1\r\n3\r\n", readFileBytes(first));
+    EXPECT_EQ("2\r\n", readFileBytes(second));
 }

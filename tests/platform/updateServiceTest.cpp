@@ -8,6 +8,7 @@
 // left in it (RegDeleteKeyW refuses a key that has subkeys, so tests running at the same time
 // never remove each other's keys).
 #include "support/RegistrySandbox.h"
+#include "support/ScratchFolder.h"
 
 #include "platform/CString.h"
 #include "platform/accountHelper.h"
@@ -184,52 +185,6 @@ private:
     HANDLE input_ = nullptr;
 };
 
-// A scratch folder under %TEMP%, deleted with its files.
-class scratchFolder {
-public:
-    scratchFolder()
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        path_ = std::wstring(temp) + randomName(L"vxUpdateServiceTest");
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~scratchFolder()
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring full = path_ + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(full.c_str());
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-private:
-    std::wstring path_;
-};
-
-bool writeBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 // Settings file bytes, built by hand so that they can be damaged.
 std::string dword(DWORD value)
 {
@@ -352,7 +307,7 @@ protected:
     std::wstring pipe_;
     std::wstring product_;
     std::wstring sid_;
-    scratchFolder folder_;
+    vxtest::ScratchFolder folder_{L"vxUpdateServiceTest"};
 };
 
 } // namespace
@@ -453,7 +408,7 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
 
     const std::string good = record(L"a", REG_DWORD, dword(5));
     const std::wstring goodFile = folder_.file(L"good.tmp");
-    ASSERT_TRUE(writeBytes(goodFile, dword(1) + good));
+    ASSERT_TRUE(vxtest::writeFileBytes(goodFile, dword(1) + good));
     const std::string goodRequest = requestBytes(updateTargetDefaultProfile, product_, goodFile);
 
     // Settings files that the file back-end would take in part: the service takes none of them.
@@ -481,7 +436,7 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
     };
     for (const auto& bad : files) {
         const std::wstring file = folder_.file(L"bad.tmp");
-        ASSERT_TRUE(writeBytes(file, bad.bytes)) << bad.what;
+        ASSERT_TRUE(vxtest::writeFileBytes(file, bad.bytes)) << bad.what;
         const exchange result = sendRaw(pipe_, requestBytes(updateTargetDefaultProfile, product_, file));
         ASSERT_TRUE(result.answered) << bad.what;
         EXPECT_EQ(bad.status, result.answer.status) << bad.what;
@@ -500,7 +455,7 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
     for (char& c : garbage)
         c = static_cast<char>(random());
     const std::wstring lockedFile = folder_.file(L"locked.tmp");
-    ASSERT_TRUE(writeBytes(lockedFile, dword(1) + good));
+    ASSERT_TRUE(vxtest::writeFileBytes(lockedFile, dword(1) + good));
     HANDLE lock = CreateFileW(lockedFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     const WORD dflt = updateTargetDefaultProfile;

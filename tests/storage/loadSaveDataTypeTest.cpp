@@ -3,8 +3,8 @@
 #include "containers/CVector.h"
 #include "containers/hashMap.h"
 #include "platform/stubString.h"
-#include "settingsFileScratch.h"
 #include "storage/memoryBuffer.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -314,8 +314,8 @@ TEST(loadSaveDataType, AWideBufferKeepsAtMost259Characters)
 
 TEST(loadSaveDataType, ItemFilesGoThroughTheMemoryBuffer)
 {
-    vxtest::settingsFileScratch scratch;
-    std::wstring file = scratch.path(L"items.txt");
+    vxtest::ScratchFolder scratch{L"vxfs"};
+    std::wstring file = scratch.file(L"items.txt");
     variables original;
     original.fill();
     {

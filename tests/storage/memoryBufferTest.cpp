@@ -1,15 +1,15 @@
 #include "storage/memoryBuffer.h"
 
 #include "platform/stubHeap.h"
-#include "settingsFileScratch.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using vxtest::readWholeFile;
-using vxtest::settingsFileScratch;
-using vxtest::writeWholeFile;
+using vxtest::readFileBytes;
+using vxtest::ScratchFolder;
+using vxtest::writeFileBytes;
 
 TEST(memoryBuffer, GrowsInStepsOfTenThousandBytes)
 {
@@ -33,14 +33,14 @@ TEST(memoryBuffer, GrowsInStepsOfTenThousandBytes)
 
 TEST(memoryBuffer, SaveAndLoadTheWholeContent)
 {
-    settingsFileScratch scratch;
-    std::wstring file = scratch.path(L"buffer.txt");
+    ScratchFolder scratch{L"vxfs"};
+    std::wstring file = scratch.file(L"buffer.txt");
     {
         memoryBuffer buffer;
         buffer.appendText("line one\r\nline two\r\n");
         ASSERT_TRUE(buffer.saveToFile(file.c_str()));
     }
-    EXPECT_EQ("line one\r\nline two\r\n", readWholeFile(file));
+    EXPECT_EQ("line one\r\nline two\r\n", readFileBytes(file));
 
     memoryBuffer loaded;
     loaded.appendText("old content");
@@ -50,23 +50,23 @@ TEST(memoryBuffer, SaveAndLoadTheWholeContent)
     EXPECT_EQ(loaded.getLength(), loaded.getCapacity()); // exactly the file's size
 
     // A file that cannot be opened changes nothing.
-    EXPECT_FALSE(loaded.loadFromFile(scratch.path(L"missing.txt").c_str()));
+    EXPECT_FALSE(loaded.loadFromFile(scratch.file(L"missing.txt").c_str()));
     EXPECT_EQ(20u, loaded.getLength());
 
-    ASSERT_TRUE(writeWholeFile(file, std::string()));
+    ASSERT_TRUE(writeFileBytes(file, std::string()));
     ASSERT_TRUE(loaded.loadFromFile(file.c_str()));
     EXPECT_EQ(0u, loaded.getLength());
 
     memoryBuffer empty;
     ASSERT_TRUE(empty.saveToFile(file.c_str()));
     EXPECT_TRUE(vxtest::fileExists(file));
-    EXPECT_EQ(std::string(), readWholeFile(file));
+    EXPECT_EQ(std::string(), readFileBytes(file));
 }
 
 TEST(memoryBuffer, AFileThatCannotBeCreatedFails)
 {
-    settingsFileScratch scratch;
-    std::wstring file = scratch.path(L"no such folder\\buffer.txt");
+    ScratchFolder scratch{L"vxfs"};
+    std::wstring file = scratch.file(L"no such folder\\buffer.txt");
     memoryBuffer buffer;
     buffer.appendText("x");
     EXPECT_FALSE(buffer.saveToFile(file.c_str()));

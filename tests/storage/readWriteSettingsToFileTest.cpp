@@ -4,8 +4,8 @@
 #include "containers/hashMap.h"
 #include "platform/CString.h"
 #include "platform/stubString.h"
-#include "settingsFileScratch.h"
 #include "support/RegistrySandbox.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-using vxtest::readWholeFile;
-using vxtest::settingsFileScratch;
-using vxtest::writeWholeFile;
+using vxtest::readFileBytes;
+using vxtest::ScratchFolder;
+using vxtest::writeFileBytes;
 
 namespace {
 
@@ -58,16 +58,16 @@ class readWriteSettingsToFileTest : public ::testing::Test {
 protected:
     std::string writeAndRead(void (*fill)(readWriteSettingsToFile&))
     {
-        std::wstring file = scratch.path(L"settings.bin");
+        std::wstring file = scratch.file(L"settings.bin");
         {
             readWriteSettingsToFile writer;
             writer.setFileName(file.c_str());
             fill(writer);
         } // the destructor writes the file
-        return readWholeFile(file);
+        return readFileBytes(file);
     }
 
-    settingsFileScratch scratch;
+    ScratchFolder scratch{L"vxfs"};
 };
 
 } // namespace
@@ -360,7 +360,7 @@ TEST_F(readWriteSettingsToFileTest, FlushWithoutAFileNameWritesNothingAndSucceed
 
 TEST_F(readWriteSettingsToFileTest, AFileThatCannotBeCreatedFailsAndLeavesNoFile)
 {
-    std::wstring path = scratch.path(L"no such folder\\settings.bin");
+    std::wstring path = scratch.file(L"no such folder\\settings.bin");
     readWriteSettingsToFile store;
     store.setFileName(path.c_str());
     EXPECT_FALSE(store.flush());
@@ -473,7 +473,7 @@ TEST_F(readWriteSettingsToFileTest, DllMapRoundTripAndRewriteLeavesNoOldEntries)
 
 TEST_F(readWriteSettingsToFileTest, LoadReadsBackWhatFlushWroteAndEmptiesTheStoreFirst)
 {
-    std::wstring file = scratch.path(L"round.bin");
+    std::wstring file = scratch.file(L"round.bin");
     wchar_t buffer[260] = L"c:\\path";
     {
         readWriteSettingsToFile writer;
@@ -500,13 +500,13 @@ TEST_F(readWriteSettingsToFileTest, LoadReadsBackWhatFlushWroteAndEmptiesTheStor
     EXPECT_EQ(522u, reader.findValue(L"buffer")->byteCount);
 
     // Written again, the same bytes.
-    std::wstring copy = scratch.path(L"copy.bin");
+    std::wstring copy = scratch.file(L"copy.bin");
     reader.setFileName(copy.c_str());
     EXPECT_TRUE(reader.flush());
     reader.setFileName(nullptr);
-    EXPECT_EQ(readWholeFile(file), readWholeFile(copy));
+    EXPECT_EQ(readFileBytes(file), readFileBytes(copy));
 
-    EXPECT_FALSE(reader.loadFromFile(scratch.path(L"missing.bin").c_str()));
+    EXPECT_FALSE(reader.loadFromFile(scratch.file(L"missing.bin").c_str()));
     EXPECT_TRUE(reader.getValues().empty());
 }
 
@@ -600,8 +600,8 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesDamagedFilesAndKeepsTheRecordsBe
     };
     int index = 0;
     for (const auto& row : rows) {
-        std::wstring file = scratch.path((L"damaged" + std::to_wstring(index++) + L".bin").c_str());
-        ASSERT_TRUE(writeWholeFile(file, row.bytes));
+        std::wstring file = scratch.file((L"damaged" + std::to_wstring(index++) + L".bin").c_str());
+        ASSERT_TRUE(writeFileBytes(file, row.bytes));
         readWriteSettingsToFile reader;
         int stale = 1;
         reader.writeInt(nullptr, L"stale", stale);
@@ -625,7 +625,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
         recordEnds.push_back(valid.size());
     }
     std::mt19937 random(20261218);
-    std::wstring file = scratch.path(L"random.bin");
+    std::wstring file = scratch.file(L"random.bin");
     for (int round = 0; round < 400; ++round) {
         std::string bytes = valid;
         size_t firstDamage = bytes.size();
@@ -656,7 +656,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
             break;
         }
         }
-        ASSERT_TRUE(writeWholeFile(file, bytes));
+        ASSERT_TRUE(writeFileBytes(file, bytes));
         readWriteSettingsToFile reader;
         bool result = reader.loadFromFile(file.c_str());
         EXPECT_EQ(bytes.size() >= 4, result) << "round " << round;
@@ -677,14 +677,14 @@ namespace {
 
 class readWriteSettingsToFileApplyTest : public vxtest::RegistrySandbox {
 protected:
-    settingsFileScratch scratch;
+    ScratchFolder scratch{L"vxfs"};
 };
 
 } // namespace
 
 TEST_F(readWriteSettingsToFileApplyTest, ApplyToKeyWritesEveryRecordWithItsTypeAndBytes)
 {
-    std::wstring file = scratch.path(L"apply.bin");
+    std::wstring file = scratch.file(L"apply.bin");
     const std::string odd("a\0b", 3);
     {
         readWriteSettingsToFile writer;
@@ -841,7 +841,7 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
         registry.setKey(direct);
         writeEveryKind(registry);
     }
-    std::wstring file = scratch.path(L"service.bin");
+    std::wstring file = scratch.file(L"service.bin");
     {
         readWriteSettingsToFile writer;
         writer.setFileName(file.c_str());
@@ -908,7 +908,7 @@ TEST_F(readWriteSettingsToFileTest, AFileThatCannotBeWrittenWholeIsDeleted)
     small.writeInt(nullptr, L"a", five);
     small.setFileName(path.c_str());
     EXPECT_TRUE(small.flush());
-    EXPECT_EQ(24u, vxtest::readWholeFile(path).size());
+    EXPECT_EQ(24u, vxtest::readFileBytes(path).size());
     small.setFileName(nullptr);
     DeleteFileW(path.c_str());
 }

@@ -4,6 +4,7 @@
 // which builds product folders creates nothing in the real profile. The scratch folder and
 // everything in it are deleted afterwards.
 #include "support/RegistrySandbox.h"
+#include "support/ScratchFolder.h"
 
 #include <string>
 
@@ -21,8 +22,5 @@ private:
     std::wstring scratch_;
     std::wstring appData_;
 };
-
-bool folderExists(const std::wstring& path);
-void removeFolderTree(const std::wstring& path);
 
 } // namespace vxtest

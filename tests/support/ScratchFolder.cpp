@@ -1,0 +1,97 @@
+#include "support/ScratchFolder.h"
+
+#include <atomic>
+
+namespace vxtest {
+
+namespace {
+
+std::atomic<unsigned> g_folderCounter{0};
+
+template <typename Visit> void forEachEntry(const std::wstring& folder, Visit visit)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            visit(folder + L"\\" + name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder(const wchar_t* prefix)
+{
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + (prefix ? prefix : L"vxTest") + L"-" + std::to_wstring(GetCurrentProcessId()) +
+              L"-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(g_folderCounter.fetch_add(1));
+    CreateDirectoryW(folder_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    removeFolderTree(folder_);
+}
+
+int ScratchFolder::entryCount() const
+{
+    int count = 0;
+    forEachEntry(folder_, [&count](const std::wstring&, bool) { ++count; });
+    return count;
+}
+
+bool fileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool folderExists(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void removeFolderTree(const std::wstring& path)
+{
+    forEachEntry(path, [](const std::wstring& child, bool isFolder) {
+        if (isFolder)
+            removeFolderTree(child);
+        else
+            DeleteFileW(child.c_str());
+    });
+    RemoveDirectoryW(path.c_str());
+}
+
+std::string readFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool writeFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok =
+        bytes.empty() ||
+        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+    return CloseHandle(file) && ok;
+}
+
+} // namespace vxtest

@@ -1,0 +1,40 @@
+#pragma once
+// Scratch folders and whole-file helpers for tests.
+//
+// ScratchFolder makes a folder under %TEMP% whose name is unique to the process and the object
+// and deletes it, with everything in it, when it goes. The file helpers read and write files as
+// raw bytes, independently of the product's file classes.
+#include <windows.h>
+
+#include <string>
+
+namespace vxtest {
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const wchar_t* prefix = L"vxTest");
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The folder, without a trailing backslash.
+    const std::wstring& folder() const { return folder_; }
+    // A path in the folder.
+    std::wstring file(const std::wstring& name) const { return folder_ + L"\\" + name; }
+    // Number of entries in the folder.
+    int entryCount() const;
+
+private:
+    std::wstring folder_;
+};
+
+bool fileExists(const std::wstring& path);
+bool folderExists(const std::wstring& path);
+// Deletes the folder and everything below it.
+void removeFolderTree(const std::wstring& path);
+// The whole file, read while others may hold it open; empty when it cannot be read.
+std::string readFileBytes(const std::wstring& path);
+// Creates or replaces the file with exactly these bytes.
+bool writeFileBytes(const std::wstring& path, const std::string& bytes);
+
+} // namespace vxtest
