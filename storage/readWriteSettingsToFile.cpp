@@ -334,6 +334,20 @@ const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findString(c
     return entry && entry->type == typeString ? entry : nullptr;
 }
 
+// The text of a string value; the target is left alone when there is none or no memory.
+template <typename Text> bool readWriteSettingsToFile::readText(const wchar_t* name, Text& value) const
+{
+    const valueEntry* entry = findString(name);
+    if (!entry)
+        return false;
+    try {
+        value = textOf(*entry).c_str();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text, size_t characters)
 {
     if (characters >= MAXDWORD / sizeof(wchar_t))
@@ -352,15 +366,7 @@ bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text
 
 bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& value)
 {
-    const valueEntry* entry = findString(name);
-    if (!entry)
-        return false;
-    try {
-        value = textOf(*entry).c_str();
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return readText(name, value);
 }
 
 bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& value)
@@ -371,15 +377,7 @@ bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& valu
 
 bool readWriteSettingsToFile::readCString(const wchar_t* name, CString& value)
 {
-    const valueEntry* entry = findString(name);
-    if (!entry)
-        return false;
-    try {
-        value = textOf(*entry).c_str();
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return readText(name, value);
 }
 
 bool readWriteSettingsToFile::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)

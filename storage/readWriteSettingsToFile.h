@@ -138,6 +138,7 @@ private:
     bool writeNumber(const wchar_t* name, const void* value, DWORD bytes);
     // String reads: type 1; the text up to its first NUL or the end of the data.
     const valueEntry* findString(const wchar_t* name) const;
+    template <typename Text> bool readText(const wchar_t* name, Text& value) const;
     bool writeWide(const wchar_t* name, const wchar_t* text, size_t characters);
     bool deleteNames(const wchar_t* pattern, const wchar_t* base, DWORD count);
 

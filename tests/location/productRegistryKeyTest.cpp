@@ -10,24 +10,6 @@ namespace {
 
 const wchar_t kFailurePrefix[] = L"Failure accessing registry key:\r\n";
 
-std::wstring systemMessage(DWORD status)
-{
-    wchar_t* message = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-                   status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    std::wstring text = message != nullptr ? message : L"";
-    LocalFree(message);
-    return text;
-}
-
-std::wstring trimRight(std::wstring text)
-{
-    while (!text.empty() &&
-           (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n' || text.back() == L'\t'))
-        text.pop_back();
-    return text;
-}
-
 // A volatile key refuses non-volatile subkeys, so a level below it cannot be created.
 void makeVolatileKey(HKEY root, const wchar_t* path)
 {
@@ -63,10 +45,10 @@ TEST(KeyFailureText, NamesThePathThenTheSystemMessageWithoutTrailingWhiteSpace)
         ERROR_CHILD_MUST_BE_VOLATILE // what a volatile parent gives
     };
     for (DWORD status : statuses) {
-        const std::wstring message = systemMessage(status);
+        const std::wstring message = vxtest::trimmedSystemMessage(status);
         ASSERT_FALSE(message.empty()) << status;
         const std::wstring text = formatKeyFailureText(L"HKEY_USERS\\.DEFAULT", status);
-        EXPECT_EQ(std::wstring(kFailurePrefix) + L"HKEY_USERS\\.DEFAULT\r\n\r\n " + trimRight(message), text) << status;
+        EXPECT_EQ(std::wstring(kFailurePrefix) + L"HKEY_USERS\\.DEFAULT\r\n\r\n " + message, text) << status;
     }
 }
 
@@ -105,7 +87,7 @@ TEST_F(ProductKeyLevels, FailureAtTheMakerLevelNamesTheMakerPath)
     std::wstring errorText;
     EXPECT_FALSE(openProductKeyLevels(1, handles, errorText));
     EXPECT_EQ(std::wstring(kFailurePrefix) + L"HKEY_CURRENT_USER\\Software\\Tarnwell\r\n\r\n " +
-                  trimRight(systemMessage(ERROR_CHILD_MUST_BE_VOLATILE)),
+                  vxtest::trimmedSystemMessage(ERROR_CHILD_MUST_BE_VOLATILE),
               errorText);
     // The "Software" level stays open for the caller's closer; nothing below it opened.
     EXPECT_NE(nullptr, handles[2]);
@@ -121,7 +103,7 @@ TEST_F(ProductKeyLevels, FailureAtTheProductLevelNamesTheFullPath)
     std::wstring errorText;
     EXPECT_FALSE(openProductKeyLevels(0, handles, errorText));
     EXPECT_EQ(std::wstring(kFailurePrefix) + L"HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64\r\n\r\n " +
-                  trimRight(systemMessage(ERROR_CHILD_MUST_BE_VOLATILE)),
+                  vxtest::trimmedSystemMessage(ERROR_CHILD_MUST_BE_VOLATILE),
               errorText);
     EXPECT_NE(nullptr, handles[2]);
     EXPECT_NE(nullptr, handles[1]);

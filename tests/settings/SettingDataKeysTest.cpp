@@ -11,21 +11,9 @@ namespace {
 
 const wchar_t kFailurePrefix[] = L"Failure accessing registry key:\r\n";
 
-std::wstring systemMessage(DWORD status)
-{
-    wchar_t* message = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-                   status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    std::wstring text = message != nullptr ? message : L"";
-    LocalFree(message);
-    while (!text.empty() && iswspace(text.back()))
-        text.pop_back();
-    return text;
-}
-
 std::wstring failureText(const std::wstring& path)
 {
-    return kFailurePrefix + path + L"\r\n\r\n " + systemMessage(ERROR_CHILD_MUST_BE_VOLATILE);
+    return kFailurePrefix + path + L"\r\n\r\n " + vxtest::trimmedSystemMessage(ERROR_CHILD_MUST_BE_VOLATILE);
 }
 
 void makeVolatileKey(HKEY root, const wchar_t* path)

@@ -144,4 +144,17 @@ std::string wideBytes(const std::wstring& text, size_t totalChars)
     return std::string(reinterpret_cast<const char*>(padded.data()), padded.size() * sizeof(wchar_t));
 }
 
+std::wstring trimmedSystemMessage(DWORD status)
+{
+    wchar_t* message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                   status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    std::wstring text = message ? message : L"";
+    LocalFree(message);
+    while (!text.empty() &&
+           (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r' || text.back() == L'\n'))
+        text.pop_back();
+    return text;
+}
+
 } // namespace vxtest

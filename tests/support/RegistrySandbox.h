@@ -42,5 +42,8 @@ RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring
 bool keyExists(HKEY root, const std::wstring& subKey);
 std::string dwordBytes(DWORD value);
 std::string wideBytes(const std::wstring& text, size_t totalChars); // text, then NULs to totalChars
+// The system's message for a status (default language), with trailing white space removed:
+// what the key failure texts end with.
+std::wstring trimmedSystemMessage(DWORD status);
 
 } // namespace vxtest
