@@ -1,6 +1,6 @@
 #pragma once
 // CAboutDlg: the About box (template 100), shown from the dialog's system menu.
-#include "platform/CDialog.h"
+#include "platform/framework/CDialog.h"
 
 class CAboutDlg : public CDialog {
 public:

@@ -3,8 +3,8 @@
 // filter entry of its default extension and remembers, for the life of the process, the
 // folder of the last file chosen for each extension, so that the next dialog for that
 // extension opens there.
-#include "platform/CFileDialog.h"
-#include "platform/CMapStringToString.h"
+#include "platform/framework/CFileDialog.h"
+#include "platform/framework/CMapStringToString.h"
 
 // Extension (without the dot, lower case) -> folder of the last file chosen with it
 // (without a trailing separator). Lives for the whole process and is never stored.

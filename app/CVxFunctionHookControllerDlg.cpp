@@ -4,7 +4,7 @@
 #include "app/CIndexedFileDialog.h"
 #include "location/productFolders.h"
 #include "location/productRegistryKey.h"
-#include "platform/CWinApp.h"
+#include "platform/framework/CWinApp.h"
 #include "resources/resource.h"
 #include "settings/MemoryData.h"
 #include "storage/readWriteSettingsToRegistry.h"

@@ -5,7 +5,7 @@
 // Between operations the controls are the state: every load and save builds a fresh settings
 // object, uses its two option records and discards it. Registry keys are open only during a
 // load or a save.
-#include "platform/CDialog.h"
+#include "platform/framework/CDialog.h"
 
 class CVxFunctionHookControllerDlg : public CDialog {
 public:

@@ -3,8 +3,8 @@
 #include "app/CVxFunctionHookControllerDlg.h"
 #include "app/describeThread.h"
 #include "environment/visualStudioInfo.h"
-#include "platform/CNexorStubObject.h"
-#include "platform/stubHeap.h"
+#include "platform/support/CNexorStubObject.h"
+#include "platform/support/stubHeap.h"
 
 // The one application object; the framework's entry point runs it.
 CVxFunctionHookControllerApp theApp;

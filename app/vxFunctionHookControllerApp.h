@@ -2,7 +2,7 @@
 // CVxFunctionHookControllerApp: the application object. Prepares the process (control
 // hosting, the support library's heap, the main thread's description), runs the hook
 // diagnostics dialog modally and ends the process when the dialog closes.
-#include "platform/CWinApp.h"
+#include "platform/framework/CWinApp.h"
 
 class CVxFunctionHookControllerApp : public CWinApp {
 public:

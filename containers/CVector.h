@@ -6,8 +6,8 @@
 // Growth: the first element allocates `initial size` elements; a full array is reallocated
 // to capacity + `grow step`. With the defaults (1, 1) every append past the capacity grows
 // the array by exactly one element. A failed allocation leaves the vector unchanged.
-#include "platform/CNexorStubObject.h"
-#include "platform/stubHeap.h"
+#include "platform/support/CNexorStubObject.h"
+#include "platform/support/stubHeap.h"
 
 #include <cassert>
 #include <cstring>

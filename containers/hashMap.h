@@ -9,9 +9,9 @@
 // Nodes come from blocks of `blockSize` nodes on the support heap, handed out through a free
 // list; the bucket table is allocated at the first insertion and freed when the last entry
 // goes. K is always stubString; KArg is the wide text keys are looked up by.
-#include "platform/CNexorStubObject.h"
-#include "platform/stubHeap.h"
-#include "platform/stubString.h"
+#include "platform/support/CNexorStubObject.h"
+#include "platform/support/stubHeap.h"
+#include "platform/support/stubString.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #include "diagnostics/lastErrorKeeper.h"
 #include "diagnostics/stubCriticalSection.h"
 #include "diagnostics/stubSingleLock.h"
-#include "platform/stubHeap.h"
+#include "platform/support/stubHeap.h"
 
 #include <atomic>
 #include <cwchar>

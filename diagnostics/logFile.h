@@ -12,7 +12,7 @@
 //
 // Number formats: decimal as "%d"; hexadecimal as "0x" followed by 8 (32-bit) or 16 (64-bit)
 // lower-case digits with leading zeros.
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 
 #include <windows.h>
 

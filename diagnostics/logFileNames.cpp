@@ -3,7 +3,7 @@
 #include "diagnostics/logFile.h"
 #include "diagnostics/stubCriticalSection.h"
 #include "diagnostics/stubSingleLock.h"
-#include "platform/stubMapStringToPtr.h"
+#include "platform/support/stubMapStringToPtr.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Base of every lockable object of the system.
-#include "platform/CNexorStubObject.h"
+#include "platform/support/CNexorStubObject.h"
 
 #include <windows.h>
 

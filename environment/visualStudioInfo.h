@@ -3,8 +3,8 @@
 // process-wide list that owns them, sorted by version. Discovery fills the list on first use;
 // the application empties it at exit, before the support heap goes.
 #include "containers/CVector.h"
-#include "platform/CNexorStubObject.h"
-#include "platform/stubString.h"
+#include "platform/support/CNexorStubObject.h"
+#include "platform/support/stubString.h"
 
 class visualStudioInfo : public CNexorStubObject {
 public:

@@ -8,8 +8,8 @@
 // after the close.
 #include "diagnostics/stubCriticalSection.h"
 #include "options/fhiDebugData.h"
-#include "platform/CNexorStubObject.h"
-#include "platform/stubString.h"
+#include "platform/support/CNexorStubObject.h"
+#include "platform/support/stubString.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 
 #include "diagnostics/logFile.h"
 #include "location/productRegistryKey.h"
-#include "platform/accountHelper.h"
+#include "platform/serviceHelper/accountHelper.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "containers/hashMap.h"
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 #include "storage/readWriteSettings.h"
 
 namespace {

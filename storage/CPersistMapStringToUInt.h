@@ -19,8 +19,8 @@
 //   Raises CArchiveException as the archive does (end of file, wrong archive mode).
 #include <windows.h>
 
-#include "platform/CMap.h"
-#include "platform/CString.h"
+#include "platform/framework/CMap.h"
+#include "platform/framework/CString.h"
 
 class readWriteSettings;
 

@@ -1,7 +1,7 @@
 #include "storage/CPersistStringArray.h"
 
 #include "containers/hashMap.h"
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 #include "storage/readWriteSettings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 // - removeSaved deletes the values "[%s]S%u" for indices 0 to count-1 (deleteSValues).
 #include <windows.h>
 
-#include "platform/CStringArray.h"
+#include "platform/framework/CStringArray.h"
 
 class readWriteSettings;
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/CArchive.h"
-#include "platform/CString.h"
+#include "platform/framework/CArchive.h"
+#include "platform/framework/CString.h"
 
 CPersistStubStringArray::~CPersistStubStringArray()
 {

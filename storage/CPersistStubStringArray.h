@@ -17,7 +17,7 @@
 #include <windows.h>
 
 #include "containers/CVector.h"
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 
 class CArchive;
 

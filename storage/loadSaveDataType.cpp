@@ -1,7 +1,7 @@
 #include "storage/loadSaveDataType.h"
 
 #include "containers/hashMap.h"
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
 
 #include <climits>

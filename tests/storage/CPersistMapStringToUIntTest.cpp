@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "platform/CArchive.h"
-#include "platform/CFile.h"
+#include "platform/framework/CArchive.h"
+#include "platform/framework/CFile.h"
 #include "storage/CPersistMapStringToUInt.h"
 #include "support/ArchiveScratchFile.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CArchive.h"
-#include "platform/CFile.h"
+#include "platform/framework/CArchive.h"
+#include "platform/framework/CFile.h"
 #include "storage/CPersistStubStringArray.h"
 #include "support/ArchiveScratchFile.h"
 

@@ -2,7 +2,7 @@
 
 #include "containers/CVector.h"
 #include "containers/hashMap.h"
-#include "platform/stubString.h"
+#include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
 #include "support/ScratchFolder.h"
 

@@ -1,6 +1,6 @@
 #include "storage/memoryBuffer.h"
 
-#include "platform/stubHeap.h"
+#include "platform/support/stubHeap.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "containers/CVector.h"
 #include "containers/hashMap.h"
-#include "platform/CString.h"
-#include "platform/stubString.h"
+#include "platform/framework/CString.h"
+#include "platform/support/stubString.h"
 
 #include <algorithm>
 #include <functional>

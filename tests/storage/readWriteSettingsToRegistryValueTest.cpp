@@ -2,8 +2,8 @@
 // registry.
 #include "storage/registryBackEndFixture.h"
 
-#include "platform/CString.h"
-#include "platform/stubString.h"
+#include "platform/framework/CString.h"
+#include "platform/support/stubString.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,165 @@
+#include "updateService/updateRequestHandler.h"
+
+#include "platform/serviceHelper/accountHelper.h"
+#include "updateService/settingsFileCheck.h"
+#include "storage/readWriteSettingsToFile.h"
+
+#include <vector>
+
+namespace {
+
+const wchar_t kMakerKeyPath[] = L"\\Software\\Tarnwell\\";
+
+updateServiceProtocol::answer failure(DWORD status, DWORD win32Error = 0)
+{
+    updateServiceProtocol::answer answer;
+    answer.status = status;
+    answer.win32Error = win32Error;
+    return answer;
+}
+
+// Undoes the impersonation when it leaves scope. A thread that cannot return to the service's
+// own identity must not go on: the process ends.
+class clientImpersonation {
+public:
+    explicit clientImpersonation(HANDLE pipe) : active_(ImpersonateNamedPipeClient(pipe) != FALSE) {}
+    ~clientImpersonation() { revert(); }
+    clientImpersonation(const clientImpersonation&) = delete;
+    clientImpersonation& operator=(const clientImpersonation&) = delete;
+
+    bool active() const { return active_; }
+    void revert()
+    {
+        if (active_ && !RevertToSelf())
+            TerminateProcess(GetCurrentProcess(), ERROR_CANNOT_IMPERSONATE);
+        active_ = false;
+    }
+
+private:
+    bool active_;
+};
+
+class ownedHandle {
+public:
+    explicit ownedHandle(HANDLE handle) : handle_(handle) {}
+    ~ownedHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    ownedHandle(const ownedHandle&) = delete;
+    ownedHandle& operator=(const ownedHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+bool readWhole(HANDLE file, std::vector<BYTE>& bytes, DWORD& error)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        error = GetLastError();
+        return false;
+    }
+    if (size.QuadPart > settingsFileCheck::maxFileBytes) {
+        error = ERROR_FILE_TOO_LARGE;
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())) {
+        error = read != bytes.size() ? ERROR_HANDLE_EOF : GetLastError();
+        return false;
+    }
+    return true;
+}
+
+// Step 2: opens, checks and loads the file as the client.
+updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path, readWriteSettingsToFile& store)
+{
+    clientImpersonation client(pipe);
+    if (!client.active())
+        return failure(updateStatusServiceFailure, GetLastError());
+    // Identification only: a file name that names someone's pipe must not lend it the token.
+    ownedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    if (!file.valid())
+        return failure(updateStatusFileNotReadable, GetLastError());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return failure(updateStatusFileNotReadable, ERROR_BAD_FILE_TYPE);
+    std::vector<BYTE> bytes;
+    DWORD error = 0;
+    try {
+        if (!readWhole(file.get(), bytes, error))
+            return failure(error == ERROR_FILE_TOO_LARGE ? updateStatusFileTooLarge : updateStatusFileNotReadable,
+                           error);
+    } catch (...) {
+        return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    DWORD names = 0;
+    const updateStatus checked = settingsFileCheck::check(bytes.data(), bytes.size(), names);
+    if (checked != updateStatusSuccess)
+        return failure(checked);
+    // The path of the open file itself: no link or junction on the way can be turned elsewhere
+    // while the file is open, and nobody can write to it.
+    wchar_t finalPath[MAX_PATH * 4];
+    const DWORD chars = GetFinalPathNameByHandleW(file.get(), finalPath, MAX_PATH * 4, VOLUME_NAME_DOS);
+    if (chars == 0 || chars >= MAX_PATH * 4)
+        return failure(updateStatusFileNotReadable, chars == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    if (!store.loadFromFile(finalPath) || store.getValues().size() != names)
+        return failure(updateStatusFileDamaged);
+    updateServiceProtocol::answer answer;
+    answer.status = updateStatusSuccess;
+    answer.valuesWritten = names;
+    return answer;
+}
+
+} // namespace
+
+updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYTE* bytes, DWORD byteCount)
+{
+    updateServiceProtocol::request request;
+    const updateStatus decoded = updateServiceProtocol::decodeRequest(bytes, byteCount, request);
+    if (decoded != updateStatusSuccess)
+        return failure(decoded);
+    if (request.target != updateTargetDefaultProfile && request.target != updateTargetLocalServiceAccount)
+        return failure(updateStatusUnknownTarget);
+    if (!updateServiceProtocol::isPlainKeyName(request.productKey))
+        return failure(updateStatusBadProductKey);
+    if (!updateServiceProtocol::isFullLocalPath(request.settingsFile))
+        return failure(updateStatusBadFileName);
+
+    wchar_t hive[260] = L".DEFAULT";
+    if (request.target == updateTargetLocalServiceAccount &&
+        !accountHelper::convertAccountNameToSidString(L"LocalService", 260, hive))
+        return failure(updateStatusAccountUnknown, GetLastError());
+
+    try {
+        readWriteSettingsToFile store; // no file name: it writes nothing when destroyed
+        updateServiceProtocol::answer answer = loadAsClient(pipe, request.settingsFile, store);
+        if (answer.status != updateStatusSuccess)
+            return answer;
+
+        const std::wstring keyPath = hive + (kMakerKeyPath + request.productKey);
+        std::lock_guard<std::mutex> guard(applyLock_);
+        HKEY key = nullptr;
+        LONG created = ERROR_KEY_DELETED;
+        // The key is made one level at a time: when a parent key that was empty is deleted
+        // meanwhile (ERROR_KEY_DELETED), the path is made again.
+        for (int attempt = 0; attempt < 5 && created == ERROR_KEY_DELETED; ++attempt)
+            created = RegCreateKeyExW(HKEY_USERS, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                      nullptr, &key, nullptr);
+        if (created != ERROR_SUCCESS)
+            return failure(updateStatusRegistryFailure, static_cast<DWORD>(created));
+        const bool applied = store.applyToKey(key);
+        RegCloseKey(key);
+        if (!applied)
+            return failure(updateStatusRegistryFailure);
+        return answer;
+    } catch (...) {
+        return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
