@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+class CArchive;
+class loadSaveDataTypeSet;
 class readWriteSettings;
 
 class SettingData : public CNexorStubObject {
@@ -35,6 +37,32 @@ public:
 
     SettingData(const SettingData&) = delete;
     SettingData& operator=(const SettingData&) = delete;
+
+    // The eleven virtual operations of every layer, in their declared order (the destructor
+    // above is the first). Each derived layer's override of loadSettings, saveSettings,
+    // describeSettings, loadFromArchive and storeToArchive first calls the layer below and then
+    // handles its own values.
+    //
+    // Reads every value of the layer through `reader`; a missing value keeps its field. TRUE.
+    virtual BOOL loadSettings(readWriteSettings& reader);
+    // Writes the layer's saved values through `writer`; the AND of every write, all attempted.
+    virtual BOOL saveSettings(const wchar_t* log, readWriteSettings& writer);
+    // Empties uiGlobalHookDLLs, uiGlobalHookDisallow and stubGlobalHookDLLs (and the derived
+    // layers' hook DLL lists).
+    virtual void clearHookDllLists();
+    // Registers every described value, in the layer's order, in a typed item set; the result is
+    // that of the last addition.
+    virtual BOOL describeSettings(loadSaveDataTypeSet& set);
+    // The settings archive file: open it and loadFromArchive / create it and storeToArchive.
+    virtual BOOL loadFromArchiveFile();
+    virtual BOOL saveToArchiveFile();
+    // The object read from / written to an archive.
+    virtual void loadFromArchive(CArchive& archive);
+    virtual void storeToArchive(CArchive& archive);
+    // Whether a file name is to be instrumented: every name here; MemoryData filters.
+    virtual BOOL acceptsFileName(const wchar_t* name);
+    // A last operation that no layer overrides and nothing calls; TRUE.
+    virtual BOOL reservedOperation();
 
     stubCriticalSection* getSettingsLock() { return &settingsLock; }
 
