@@ -5,6 +5,7 @@
 #include "containers/hashMap.h"
 #include "platform/support/stubString.h"
 #include "storage/readWriteSettings.h"
+#include "storage/valueName.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ void CPersistMapStringToUInt::save(const wchar_t* log, readWriteSettings* settin
         CString key;
         unsigned int value = 0;
         GetNextAssoc(pos, key, value);
-        stubString keyName;
-        keyName.Format(L"[%s]S%u", orEmpty(base), i);
-        stubString valueName;
-        valueName.Format(L"[%s]I%u", orEmpty(base), i);
+        const valueName keyName = valueName::stringItem(base, i);
+        const valueName numberName = valueName::numberItem(base, i);
+        if (!keyName.ok() || !numberName.ok()) {
+            continue;
+        }
         settings->writeCString(log, keyName, key);
-        settings->writeUInt(log, valueName, value);
+        settings->writeUInt(log, numberName, value);
     }
 }
 
@@ -39,8 +41,10 @@ void CPersistMapStringToUInt::load(readWriteSettings* settings, const wchar_t* b
     if (settings == nullptr) {
         return;
     }
-    stubString prefix;
-    prefix.Format(L"[%s]S", orEmpty(base));
+    const valueName prefix = valueName::stringPrefix(base);
+    if (!prefix.ok()) {
+        return;
+    }
     readWriteSettings::valueNameMap names(10);
     settings->enumValueNames(prefix, names);
     for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {
@@ -49,7 +53,7 @@ void CPersistMapStringToUInt::load(readWriteSettings* settings, const wchar_t* b
         names.GetNextAssoc(pos, name, sameName);
         // The index is the number after the prefix's "]S"; a name without the prefix is skipped.
         const wchar_t* text = name;
-        const size_t prefixLength = static_cast<size_t>(prefix.GetLength());
+        const size_t prefixLength = prefix.length();
         if (std::wcsncmp(text, prefix, prefixLength) != 0) {
             continue;
         }
@@ -58,10 +62,9 @@ void CPersistMapStringToUInt::load(readWriteSettings* settings, const wchar_t* b
         if (!settings->readStubString(name, key)) {
             continue;
         }
-        stubString valueName;
-        valueName.Format(L"[%s]I%d", orEmpty(base), index);
+        const valueName numberName = valueName::numberItem(base, index);
         unsigned int value = 0;
-        if (!settings->readUInt(valueName, value)) {
+        if (!numberName.ok() || !settings->readUInt(numberName, value)) {
             continue;
         }
         SetAt(key, value);

@@ -3,6 +3,7 @@
 #include "containers/hashMap.h"
 #include "platform/support/stubString.h"
 #include "storage/readWriteSettings.h"
+#include "storage/valueName.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ void CPersistStringArray::save(const wchar_t* log, readWriteSettings* settings, 
         return;
     }
     for (INT_PTR i = 0; i < GetSize(); ++i) {
-        stubString name;
-        name.Format(L"[%s]S%d", orEmpty(base), static_cast<int>(i));
-        settings->writeCString(log, name, GetAt(i));
+        const valueName name = valueName::stringItem(base, static_cast<int>(i));
+        if (name.ok()) {
+            settings->writeCString(log, name, GetAt(i));
+        }
     }
 }
 
@@ -35,8 +37,10 @@ void CPersistStringArray::load(readWriteSettings* settings, BOOL allowDuplicates
     if (settings == nullptr) {
         return;
     }
-    stubString prefix;
-    prefix.Format(L"[%s]S", orEmpty(base));
+    const valueName prefix = valueName::stringPrefix(base);
+    if (!prefix.ok()) {
+        return;
+    }
     readWriteSettings::valueNameMap names(10);
     settings->enumValueNames(prefix, names);
     for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {

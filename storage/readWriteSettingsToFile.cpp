@@ -5,8 +5,8 @@
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
+#include "storage/valueName.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -15,28 +15,6 @@ namespace {
 
 const DWORD typeString = REG_SZ;    // 1
 const DWORD typeNumber = REG_DWORD; // 4
-
-// A value name made from a pattern and a base name; names that do not fit are not made.
-class valueName {
-public:
-    explicit valueName(const wchar_t* pattern, ...)
-    {
-        va_list args;
-        va_start(args, pattern);
-        int written = vswprintf(text_, capacity, pattern, args);
-        va_end(args);
-        ok_ = written >= 0 && written < static_cast<int>(capacity);
-        if (!ok_)
-            text_[0] = L'\0';
-    }
-    bool ok() const { return ok_; }
-    const wchar_t* text() const { return text_; }
-
-private:
-    static const size_t capacity = 1024;
-    wchar_t text_[capacity];
-    bool ok_;
-};
 
 // Narrow names of readCharBuffer and writeStringA become wide byte by byte.
 std::wstring widenBytes(const char* text)
@@ -50,8 +28,8 @@ std::wstring widenBytes(const char* text)
 // Number of characters of a stored string up to its first NUL or the end of its data.
 size_t textLength(const readWriteSettingsToFile::valueEntry& entry)
 {
-    size_t characters = entry.byteCount / sizeof(wchar_t);
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry.data);
+    size_t characters = entry.byteCount() / sizeof(wchar_t);
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry.bytes());
     size_t length = 0;
     while (length < characters && text[length] != L'\0')
         ++length;
@@ -61,7 +39,8 @@ size_t textLength(const readWriteSettingsToFile::valueEntry& entry)
 // The data as a NUL-terminated wide text (entries keep their data aligned by allocation).
 std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
 {
-    return std::wstring(reinterpret_cast<const wchar_t*>(entry.data), textLength(entry));
+    const size_t length = textLength(entry);
+    return length ? std::wstring(reinterpret_cast<const wchar_t*>(entry.bytes()), length) : std::wstring();
 }
 
 DWORD readLittleEndian(const BYTE* bytes)
@@ -71,12 +50,6 @@ DWORD readLittleEndian(const BYTE* bytes)
 }
 
 } // namespace
-
-readWriteSettingsToFile::valueEntry::~valueEntry()
-{
-    delete[] name;
-    delete[] data;
-}
 
 bool readWriteSettingsToFile::nameLess::operator()(const std::wstring& a, const std::wstring& b) const
 {
@@ -113,8 +86,6 @@ void readWriteSettingsToFile::setFileName(const wchar_t* fileName)
 
 void readWriteSettingsToFile::removeAllValues()
 {
-    for (auto& item : store_)
-        delete item.second;
     store_.clear();
 }
 
@@ -123,36 +94,22 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wch
 {
     if (!name || (byteCount && !data))
         return nullptr;
-    size_t nameLength = wcslen(name);
-    BYTE* copy = nullptr;
-    if (byteCount) {
-        copy = new (std::nothrow) BYTE[byteCount];
-        if (!copy)
-            return nullptr;
-        memcpy(copy, data, byteCount);
-    }
-    valueEntry* fresh = nullptr;
     try {
-        std::wstring key(name, nameLength);
+        // Everything that can fail is made before the store changes.
+        const BYTE* first = static_cast<const BYTE*>(data);
+        std::vector<BYTE> copy(first, first + byteCount);
+        std::wstring key(name);
         auto found = store_.find(key);
-        valueEntry* entry = found != store_.end() ? found->second : nullptr;
-        if (!entry) {
-            fresh = new valueEntry;
-            fresh->name = new wchar_t[nameLength + 1];
-            wmemcpy(fresh->name, name, nameLength + 1);
-            store_.emplace(std::move(key), fresh);
-            entry = fresh;
-            fresh = nullptr; // the store owns it now
-        } else {
-            delete[] entry->data;
+        if (found == store_.end()) {
+            std::unique_ptr<valueEntry> fresh(new valueEntry);
+            fresh->name = key;
+            found = store_.emplace(std::move(key), std::move(fresh)).first;
         }
-        entry->type = type;
-        entry->byteCount = byteCount;
-        entry->data = copy;
-        return entry;
+        valueEntry& entry = *found->second;
+        entry.type = type;
+        entry.data.swap(copy);
+        return &entry;
     } catch (...) {
-        delete fresh;
-        delete[] copy;
         return nullptr;
     }
 }
@@ -163,10 +120,8 @@ bool readWriteSettingsToFile::deleteValue(const wchar_t* name)
         return true;
     try {
         auto found = store_.find(std::wstring(name));
-        if (found != store_.end()) {
-            delete found->second;
+        if (found != store_.end())
             store_.erase(found);
-        }
     } catch (...) {
     }
     return true;
@@ -178,7 +133,7 @@ const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findValue(co
         return nullptr;
     try {
         auto found = store_.find(std::wstring(name));
-        return found != store_.end() ? found->second : nullptr;
+        return found != store_.end() ? found->second.get() : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -194,10 +149,10 @@ bool readWriteSettingsToFile::flush()
     bool built = buffer.appendDword(static_cast<DWORD>(store_.size()));
     for (const auto& item : store_) {
         const valueEntry& entry = *item.second;
-        DWORD nameBytes = static_cast<DWORD>((wcslen(entry.name) + 1) * sizeof(wchar_t));
-        built = built && buffer.appendDword(nameBytes) && buffer.append(entry.name, nameBytes) &&
-                buffer.appendDword(entry.type) && buffer.appendDword(entry.byteCount) &&
-                buffer.append(entry.data, entry.byteCount);
+        DWORD nameBytes = static_cast<DWORD>((entry.name.size() + 1) * sizeof(wchar_t));
+        built = built && buffer.appendDword(nameBytes) && buffer.append(entry.name.c_str(), nameBytes) &&
+                buffer.appendDword(entry.type) && buffer.appendDword(entry.byteCount()) &&
+                buffer.append(entry.bytes(), entry.byteCount());
     }
     return built && buffer.saveToFile(fileName_);
 }
@@ -258,7 +213,7 @@ bool readWriteSettingsToFile::applyToKey(HKEY key) const
     bool ok = true;
     for (const auto& item : store_) {
         const valueEntry& entry = *item.second;
-        LONG status = RegSetValueExW(key, entry.name, 0, entry.type, entry.data, entry.byteCount);
+        LONG status = RegSetValueExW(key, entry.name.c_str(), 0, entry.type, entry.bytes(), entry.byteCount());
         ok = status == ERROR_SUCCESS && ok;
     }
     return ok;
@@ -274,9 +229,9 @@ bool readWriteSettingsToFile::enumValueNames(const wchar_t*, valueNameMap&)
 bool readWriteSettingsToFile::readNumber(const wchar_t* name, void* target, DWORD bytes) const
 {
     const valueEntry* entry = findValue(name);
-    if (!entry || entry->type != typeNumber || entry->byteCount != bytes)
+    if (!entry || entry->type != typeNumber || entry->byteCount() != bytes)
         return false;
-    memcpy(target, entry->data, bytes);
+    memcpy(target, entry->bytes(), bytes);
     return true;
 }
 
@@ -387,9 +342,9 @@ bool readWriteSettingsToFile::readWCharBuffer(const wchar_t* name, wchar_t* buff
         return false;
     if (bufferChars == 0 || !buffer)
         return true;
-    size_t stored = entry->byteCount / sizeof(wchar_t);
+    size_t stored = entry->byteCount() / sizeof(wchar_t);
     size_t copied = stored < bufferChars ? stored : bufferChars;
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->data);
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->bytes());
     if (copied)
         wmemcpy(buffer, text, copied);
     for (size_t i = copied; i < bufferChars; ++i)
@@ -415,7 +370,7 @@ bool readWriteSettingsToFile::readCharBuffer(const char* name, char* buffer, DWO
     size_t length = textLength(*entry);
     if (length > bufferBytes - 1)
         length = bufferBytes - 1;
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->data);
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(entry->bytes());
     for (size_t i = 0; i < length; ++i)
         buffer[i] = static_cast<char>(text[i] & 0xFF);
     buffer[length] = '\0';
@@ -467,12 +422,12 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
 {
     values.clear();
     DWORD count = 0;
-    valueName countName(L"%ls_NumItems", base);
+    const valueName countName = valueName::vectorCount(base);
     if (countName.ok())
-        readDword(countName.text(), count);
+        readDword(countName, count);
     for (DWORD i = 0; i < count; ++i) {
-        valueName itemName(L"%ls_%d", base, static_cast<int>(i));
-        const valueEntry* entry = itemName.ok() ? findString(itemName.text()) : nullptr;
+        const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
+        const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             continue;
         try {
@@ -487,14 +442,14 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
 bool readWriteSettingsToFile::writeStringVector(const wchar_t* log, const wchar_t* base,
                                                 const std::vector<CString>& values)
 {
-    valueName countName(L"%ls_NumItems", base);
+    const valueName countName = valueName::vectorCount(base);
     DWORD count = static_cast<DWORD>(values.size());
     if (countName.ok())
-        writeDword(log, countName.text(), count);
+        writeDword(log, countName, count);
     bool ok = true;
     for (DWORD i = 0; i < count; ++i) {
-        valueName itemName(L"%ls_%d", base, static_cast<int>(i));
-        ok = itemName.ok() && writeCString(log, itemName.text(), values[i]) && ok;
+        const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
+        ok = itemName.ok() && writeCString(log, itemName, values[i]) && ok;
     }
     return ok;
 }
@@ -502,9 +457,9 @@ bool readWriteSettingsToFile::writeStringVector(const wchar_t* log, const wchar_
 bool readWriteSettingsToFile::readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base)
 {
     for (unsigned int i = 0;; ++i) {
-        valueName itemName(L"[%ls]I%u", base, i);
+        const valueName itemName = valueName::numberItem(base, i);
         unsigned int value = 0;
-        if (!itemName.ok() || !readUInt(itemName.text(), value))
+        if (!itemName.ok() || !readUInt(itemName, value))
             break;
         if (values.Add(value) != vectorSuccess)
             break;
@@ -518,9 +473,9 @@ bool readWriteSettingsToFile::writeUIntArray(const wchar_t* log, const CStubVect
     bool ok = true;
     unsigned int count = values.GetCount();
     for (unsigned int i = 0; i < count; ++i) {
-        valueName itemName(L"[%ls]I%u", base, i);
+        const valueName itemName = valueName::numberItem(base, i);
         unsigned int value = values.GetAt(i);
-        ok = itemName.ok() && writeUInt(log, itemName.text(), value) && ok;
+        ok = itemName.ok() && writeUInt(log, itemName, value) && ok;
     }
     return ok;
 }
@@ -528,8 +483,8 @@ bool readWriteSettingsToFile::writeUIntArray(const wchar_t* log, const CStubVect
 bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, const wchar_t* base)
 {
     for (unsigned int i = 0;; ++i) {
-        valueName itemName(L"[%ls]I%u", base, i);
-        const valueEntry* entry = itemName.ok() ? findString(itemName.text()) : nullptr;
+        const valueName itemName = valueName::numberItem(base, i);
+        const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             break;
         stubString* text = nullptr;
@@ -555,58 +510,56 @@ bool readWriteSettingsToFile::writeStringArray(const wchar_t* log, const CVector
         stubString* item = values.GetAt(i);
         if (!item)
             continue;
-        valueName itemName(L"[%ls]I%u", base, i);
-        ok = itemName.ok() && writeStubString(log, itemName.text(), *item) && ok;
+        const valueName itemName = valueName::numberItem(base, i);
+        ok = itemName.ok() && writeStubString(log, itemName, *item) && ok;
     }
     return ok;
 }
 
-bool readWriteSettingsToFile::deleteNames(const wchar_t* pattern, const wchar_t* base, DWORD count)
+bool readWriteSettingsToFile::deleteNames(valueName::itemPattern pattern, const wchar_t* base, DWORD count)
 {
     for (DWORD i = 0; i < count; ++i) {
-        valueName itemName(pattern, base, static_cast<unsigned int>(i));
+        const valueName itemName = pattern(base, i);
         if (itemName.ok())
-            deleteValue(itemName.text());
+            deleteValue(itemName);
     }
     return true;
 }
 
 bool readWriteSettingsToFile::deleteUIntArrayWithLog(const wchar_t*, const wchar_t* base, DWORD count)
 {
-    return deleteNames(L"[%ls]I%u", base, count);
+    return deleteNames(valueName::numberItem, base, count);
 }
 
 bool readWriteSettingsToFile::deleteIValues(const wchar_t* base, DWORD count)
 {
-    return deleteNames(L"[%ls]I%u", base, count);
+    return deleteNames(valueName::numberItem, base, count);
 }
 
 bool readWriteSettingsToFile::deleteStringArrayValues(const wchar_t* base, DWORD count)
 {
-    return deleteNames(L"[%ls]SS%u", base, count);
+    return deleteNames(valueName::stringListItem, base, count);
 }
 
 bool readWriteSettingsToFile::deleteSValues(const wchar_t* base, DWORD count)
 {
-    return deleteNames(L"[%ls]S%u", base, count);
+    return deleteNames(valueName::stringItem, base, count);
 }
 
 bool readWriteSettingsToFile::deleteMapValues(const wchar_t* base, DWORD count)
 {
-    bool ok = deleteNames(L"[%ls]I%u", base, count);
-    ok = deleteNames(L"[%ls]SS%u", base, count) && ok;
-    return deleteNames(L"[%ls]S%u", base, count) && ok;
+    bool ok = deleteNames(valueName::numberItem, base, count);
+    ok = deleteNames(valueName::stringListItem, base, count) && ok;
+    return deleteNames(valueName::stringItem, base, count) && ok;
 }
 
 bool readWriteSettingsToFile::readDllMap(dllMap& map)
 {
     map.RemoveAll();
     for (unsigned int i = 0;; ++i) {
-        valueName textName(L"[dll]S%u", i);
-        valueName numberName(L"[dll]I%u", i);
         stubString text;
         unsigned int number = 0;
-        if (!readStubString(textName.text(), text) || !readUInt(numberName.text(), number))
+        if (!readStubString(valueName::dllName(i), text) || !readUInt(valueName::dllNumber(i), number))
             break;
         map.SetAt(static_cast<const wchar_t*>(text), number);
     }
@@ -623,10 +576,8 @@ bool readWriteSettingsToFile::writeDllMap(const wchar_t* log, const dllMap& map)
         stubString key;
         unsigned int number = 0;
         map.GetNextAssoc(position, key, number);
-        valueName textName(L"[dll]S%u", i);
-        valueName numberName(L"[dll]I%u", i);
-        ok = writeStubString(log, textName.text(), key) && ok;
-        ok = writeUInt(log, numberName.text(), number) && ok;
+        ok = writeStubString(log, valueName::dllName(i), key) && ok;
+        ok = writeUInt(log, valueName::dllNumber(i), number) && ok;
         ++i;
     }
     return ok;

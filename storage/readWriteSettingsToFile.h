@@ -21,30 +21,31 @@
 // from the file, and no block it allocates for it is larger than the file (counts and byte
 // counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
+#include "storage/valueName.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class readWriteSettingsToFile : public readWriteSettings {
 public:
     // One stored value. Owns its name and data.
     struct valueEntry {
-        wchar_t* name = nullptr; // NUL-terminated
-        DWORD type = 0;          // registry type
-        DWORD byteCount = 0;     // of data
-        BYTE* data = nullptr;    // null when byteCount is 0
+        std::wstring name;      // as stored, without NULs
+        DWORD type = 0;         // registry type
+        std::vector<BYTE> data; // the value's bytes; empty for none
 
-        valueEntry() = default;
-        ~valueEntry();
-        valueEntry(const valueEntry&) = delete;
-        valueEntry& operator=(const valueEntry&) = delete;
+        DWORD byteCount() const { return static_cast<DWORD>(data.size()); }
+        // The bytes, null when there are none.
+        const BYTE* bytes() const { return data.empty() ? nullptr : data.data(); }
     };
 
     // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first.
     struct nameLess {
         bool operator()(const std::wstring& a, const std::wstring& b) const;
     };
-    typedef std::map<std::wstring, valueEntry*, nameLess> valueStore;
+    typedef std::map<std::wstring, std::unique_ptr<valueEntry>, nameLess> valueStore;
 
     readWriteSettingsToFile();
     // Writes the file (flush; its result is dropped), then frees every entry.
@@ -63,7 +64,7 @@ public:
     // The stored value, or null.
     const valueEntry* findValue(const wchar_t* name) const;
     const valueStore& getValues() const { return store_; }
-    // Frees every entry.
+    // Removes every entry.
     void removeAllValues();
 
     // Empties the store and reads the settings file: every complete record up to the first one
@@ -140,7 +141,7 @@ private:
     const valueEntry* findString(const wchar_t* name) const;
     template <typename Text> bool readText(const wchar_t* name, Text& value) const;
     bool writeWide(const wchar_t* name, const wchar_t* text, size_t characters);
-    bool deleteNames(const wchar_t* pattern, const wchar_t* base, DWORD count);
+    bool deleteNames(valueName::itemPattern pattern, const wchar_t* base, DWORD count);
 
     valueStore store_;
     wchar_t* fileName_ = nullptr; // owned copy, or null

@@ -8,6 +8,7 @@
 #include "diagnostics/logFile.h"
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
+#include "storage/valueName.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,34 +27,6 @@ const DWORD kDllDataBytes = 1040;
 const DWORD kDllBufferChars = 260;
 // Indices of the DLL map cleared before it is rewritten.
 const DWORD kDllEntriesCleared = 100;
-
-// "[" base tag index, as in "[%s]I%u"; a null base counts as empty.
-stubString indexedName(const wchar_t* base, const wchar_t* tag, unsigned int index)
-{
-    stubString name(L"[");
-    name += base;
-    name += L"]";
-    name += tag;
-    name += std::to_wstring(index).c_str();
-    return name;
-}
-
-// base suffix, as in "%s_NumItems" and "%s_%d".
-stubString suffixedName(const wchar_t* base, const wchar_t* suffix)
-{
-    stubString name(base);
-    name += suffix;
-    return name;
-}
-
-stubString prefixOf(const wchar_t* base, const wchar_t* tag)
-{
-    stubString prefix(L"[");
-    prefix += base;
-    prefix += L"]";
-    prefix += tag;
-    return prefix;
-}
 
 // Characters before the first NUL among the first `chars`.
 DWORD textLength(const wchar_t* text, DWORD chars)
@@ -438,14 +411,15 @@ bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNam
 bool readWriteSettingsToRegistry::readStringVector(const wchar_t* base, std::vector<CString>& values)
 {
     DWORD count = 0;
-    readDword(suffixedName(base, L"_NumItems"), count);
+    const valueName countName = valueName::vectorCount(base);
+    if (countName.ok())
+        readDword(countName, count);
     values.clear();
     bool result = true;
     for (DWORD i = 0; i < count; ++i) {
         CString item;
-        stubString suffix(L"_");
-        suffix += std::to_wstring(static_cast<int>(i)).c_str();
-        if (!readCString(suffixedName(base, suffix), item)) {
+        const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
+        if (!itemName.ok() || !readCString(itemName, item)) {
             result = false;
             continue;
         }
@@ -459,12 +433,13 @@ bool readWriteSettingsToRegistry::writeStringVector(const wchar_t* log, const wc
                                                     const std::vector<CString>& values)
 {
     DWORD count = static_cast<DWORD>(values.size());
-    writeDword(log, suffixedName(base, L"_NumItems"), count);
+    const valueName countName = valueName::vectorCount(base);
+    if (countName.ok())
+        writeDword(log, countName, count);
     bool result = true;
     for (DWORD i = 0; i < count; ++i) {
-        stubString suffix(L"_");
-        suffix += std::to_wstring(static_cast<int>(i)).c_str();
-        result = writeCString(log, suffixedName(base, suffix), values[i]) && result;
+        const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
+        result = itemName.ok() && writeCString(log, itemName, values[i]) && result;
     }
     return result;
 }
@@ -474,7 +449,9 @@ bool readWriteSettingsToRegistry::writeStringVector(const wchar_t* log, const wc
 
 bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base)
 {
-    stubString prefix = prefixOf(base, L"I");
+    const valueName prefix = valueName::numberPrefix(base);
+    if (!prefix.ok())
+        return true;
     valueNameMap names(10);
     enumValueNames(prefix, names);
     values.Reserve(names.GetCount());
@@ -483,7 +460,7 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
         stubString name;
         stubString same;
         names.GetNextAssoc(position, name, same);
-        long index = std::wcstol(name.c_str() + prefix.GetLength(), nullptr, 10);
+        long index = std::wcstol(name.c_str() + prefix.length(), nullptr, 10);
         if (index < 0)
             continue;
         DWORD value = 0;
@@ -499,7 +476,9 @@ bool readWriteSettingsToRegistry::writeUIntArray(const wchar_t* log, const CStub
 {
     for (unsigned int i = 0; i < values.GetCount(); ++i) {
         DWORD value = values.GetAt(i);
-        setReported(log, indexedName(base, L"I", i), REG_DWORD, &value, sizeof value, "set value");
+        const valueName itemName = valueName::numberItem(base, i);
+        if (itemName.ok())
+            setReported(log, itemName, REG_DWORD, &value, sizeof value, "set value");
     }
     return true;
 }
@@ -509,8 +488,11 @@ bool readWriteSettingsToRegistry::writeUIntArray(const wchar_t* log, const CStub
 
 bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, const wchar_t* base)
 {
+    const valueName prefix = valueName::stringListPrefix(base);
+    if (!prefix.ok())
+        return true;
     valueNameMap names(10);
-    enumValueNames(prefixOf(base, L"SS"), names);
+    enumValueNames(prefix, names);
     auto position = names.GetStartPosition();
     while (position) {
         stubString name;
@@ -532,8 +514,10 @@ bool readWriteSettingsToRegistry::writeStringArray(const wchar_t* log, const CVe
     bool result = true;
     for (unsigned int i = 0; i < values.GetCount(); ++i) {
         const stubString* item = values.GetAt(i);
-        if (item)
-            result = writeStubString(log, indexedName(base, L"SS", i), *item) && result;
+        if (!item)
+            continue;
+        const valueName itemName = valueName::stringListItem(base, i);
+        result = itemName.ok() && writeStubString(log, itemName, *item) && result;
     }
     return result;
 }
@@ -541,43 +525,46 @@ bool readWriteSettingsToRegistry::writeStringArray(const wchar_t* log, const CVe
 // ---------------------------------------------------------------------------------------
 // Deletes
 
-void readWriteSettingsToRegistry::deleteIndexed(const wchar_t* base, const wchar_t* tag, DWORD count)
+void readWriteSettingsToRegistry::deleteIndexed(const wchar_t* base, valueName::itemPattern pattern, DWORD count)
 {
     if (!currentKey)
         return;
-    for (DWORD i = 0; i < count; ++i)
-        RegDeleteValueW(currentKey, indexedName(base, tag, i)); // a missing value is no failure
+    for (DWORD i = 0; i < count; ++i) {
+        const valueName itemName = pattern(base, i);
+        if (itemName.ok())
+            RegDeleteValueW(currentKey, itemName); // a missing value is no failure
+    }
 }
 
 bool readWriteSettingsToRegistry::deleteUIntArrayWithLog(const wchar_t* /*log*/, const wchar_t* base, DWORD count)
 {
-    deleteIndexed(base, L"I", count);
+    deleteIndexed(base, valueName::numberItem, count);
     return true;
 }
 
 bool readWriteSettingsToRegistry::deleteMapValues(const wchar_t* base, DWORD count)
 {
-    deleteIndexed(base, L"I", count);
-    deleteIndexed(base, L"SS", count);
-    deleteIndexed(base, L"S", count);
+    deleteIndexed(base, valueName::numberItem, count);
+    deleteIndexed(base, valueName::stringListItem, count);
+    deleteIndexed(base, valueName::stringItem, count);
     return true;
 }
 
 bool readWriteSettingsToRegistry::deleteStringArrayValues(const wchar_t* base, DWORD count)
 {
-    deleteIndexed(base, L"SS", count);
+    deleteIndexed(base, valueName::stringListItem, count);
     return true;
 }
 
 bool readWriteSettingsToRegistry::deleteSValues(const wchar_t* base, DWORD count)
 {
-    deleteIndexed(base, L"S", count);
+    deleteIndexed(base, valueName::stringItem, count);
     return true;
 }
 
 bool readWriteSettingsToRegistry::deleteIValues(const wchar_t* base, DWORD count)
 {
-    deleteIndexed(base, L"I", count);
+    deleteIndexed(base, valueName::numberItem, count);
     return true;
 }
 
@@ -608,8 +595,8 @@ bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
     for (DWORD i = 0; i < candidates / 2; ++i) {
         DWORD number = 0;
         wchar_t dllName[kDllBufferChars] = {};
-        bool numberRead = pairs.readDword(indexedName(L"dll", L"I", i), number);
-        bool nameRead = pairs.readWCharBuffer(indexedName(L"dll", L"S", i), dllName, kDllBufferChars);
+        bool numberRead = pairs.readDword(valueName::dllNumber(i), number);
+        bool nameRead = pairs.readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
         if (numberRead && nameRead)
             map.SetAt(dllName, number);
     }
@@ -627,12 +614,12 @@ bool readWriteSettingsToRegistry::writeDllMap(const wchar_t* log, const dllMap& 
         unsigned int number = 0;
         map.GetNextAssoc(position, dllName, number);
         const wchar_t* text = dllName;
-        if (setReported(log, indexedName(L"dll", L"S", i), REG_SZ, text,
+        if (setReported(log, valueName::dllName(i), REG_SZ, text,
                         static_cast<DWORD>((dllName.GetLength() + 1) * sizeof(wchar_t)),
                         "set string value") != ERROR_SUCCESS)
             continue; // the next entry takes this index
         DWORD value = number;
-        if (setReported(log, indexedName(L"dll", L"I", i), REG_DWORD, &value, sizeof value, "set dword value") !=
+        if (setReported(log, valueName::dllNumber(i), REG_DWORD, &value, sizeof value, "set dword value") !=
             ERROR_SUCCESS)
             continue;
         ++i;

@@ -16,6 +16,7 @@
 // A failed write is reported, when a diagnostics log file name is given, through the log
 // file writer's error report as: system message " : " operation text " : " value name.
 #include "storage/readWriteSettings.h"
+#include "storage/valueName.h"
 
 class readWriteSettingsToRegistry : public readWriteSettings {
 public:
@@ -87,7 +88,7 @@ private:
                    const char* operation);
     LONG setReported(const wchar_t* log, const wchar_t* name, DWORD type, const void* data, DWORD bytes,
                      const char* operation);
-    void deleteIndexed(const wchar_t* base, const wchar_t* tag, DWORD count);
+    void deleteIndexed(const wchar_t* base, valueName::itemPattern pattern, DWORD count);
 
     // Not owned: opened and closed by the caller, who keeps it open for this object's life.
     HKEY currentKey = nullptr;

@@ -27,6 +27,10 @@ class valueName {
 public:
     static constexpr std::size_t capacity = 1024; // in characters, NUL included
 
+    // One of the indexed patterns with a base (numberItem, stringListItem, stringItem ...), for
+    // operations that walk indices 0 to count-1 of a pattern they are given.
+    typedef valueName (*itemPattern)(const wchar_t* base, long long index);
+
     static valueName vectorCount(const wchar_t* base) { return valueName(nullptr, base, L"_NumItems"); }
     static valueName vectorItem(const wchar_t* base, long long index) { return valueName(nullptr, base, L"_", index); }
     static valueName numberItem(const wchar_t* base, long long index) { return valueName(L"[", base, L"]I", index); }

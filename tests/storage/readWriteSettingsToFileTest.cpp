@@ -43,7 +43,7 @@ std::string record(const std::wstring& name, DWORD type, const std::string& data
 
 std::string entryBytes(const readWriteSettingsToFile::valueEntry* entry)
 {
-    return entry ? std::string(reinterpret_cast<const char*>(entry->data), entry->byteCount) : std::string();
+    return entry ? std::string(reinterpret_cast<const char*>(entry->bytes()), entry->byteCount()) : std::string();
 }
 
 std::vector<std::wstring> storedNames(const readWriteSettingsToFile& store)
@@ -128,8 +128,8 @@ TEST_F(readWriteSettingsToFileTest, WCharBufferStoresTheWholeBufferAndOneNul)
     const readWriteSettingsToFile::valueEntry* entry = store.findValue(L"phiLogFile");
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(1u, entry->type);
-    ASSERT_EQ(522u, entry->byteCount);
-    EXPECT_EQ(0, memcmp(entry->data, path, 520));
+    ASSERT_EQ(522u, entry->byteCount());
+    EXPECT_EQ(0, memcmp(entry->bytes(), path, 520));
     EXPECT_EQ(0, entry->data[520] | entry->data[521]);
 
     wchar_t back[260];
@@ -336,9 +336,9 @@ TEST_F(readWriteSettingsToFileTest, SetValueCopiesAndDeleteValueRemoves)
     ASSERT_NE(nullptr, entry);
     data[0] = 9;
     EXPECT_EQ(std::string("\x01\x02\x03", 3), entryBytes(store.findValue(L"v")));
-    EXPECT_STREQ(L"v", entry->name);
+    EXPECT_EQ(L"v", entry->name);
     EXPECT_EQ(entry, store.setValue(L"v", 4, 0, nullptr)); // emptied and refilled
-    EXPECT_EQ(0u, store.findValue(L"v")->byteCount);
+    EXPECT_EQ(0u, store.findValue(L"v")->byteCount());
     EXPECT_EQ(4u, store.findValue(L"v")->type);
     EXPECT_EQ(nullptr, store.setValue(nullptr, 4, 0, nullptr));
     EXPECT_TRUE(store.deleteValue(L"v"));
@@ -497,7 +497,7 @@ TEST_F(readWriteSettingsToFileTest, LoadReadsBackWhatFlushWroteAndEmptiesTheStor
     stubString text;
     EXPECT_TRUE(reader.readStubString(L"text", text));
     EXPECT_EQ(stubString(L"hello"), text);
-    EXPECT_EQ(522u, reader.findValue(L"buffer")->byteCount);
+    EXPECT_EQ(522u, reader.findValue(L"buffer")->byteCount());
 
     // Written again, the same bytes.
     std::wstring copy = scratch.file(L"copy.bin");
@@ -526,7 +526,7 @@ std::vector<storedValue> contentOf(const readWriteSettingsToFile& store)
 {
     std::vector<storedValue> values;
     for (const auto& item : store.getValues())
-        values.push_back({item.second->name, item.second->type, entryBytes(item.second)});
+        values.push_back({item.second->name, item.second->type, entryBytes(item.second.get())});
     return values;
 }
 
@@ -662,7 +662,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
         EXPECT_EQ(bytes.size() >= 4, result) << "round " << round;
         for (const auto& item : reader.getValues()) {
             ASSERT_EQ(item.first, std::wstring(item.second->name)) << "round " << round;
-            ASSERT_TRUE(item.second->byteCount <= bytes.size()) << "round " << round;
+            ASSERT_TRUE(item.second->byteCount() <= bytes.size()) << "round " << round;
         }
         if (firstDamage < 4)
             continue; // the count itself was hit

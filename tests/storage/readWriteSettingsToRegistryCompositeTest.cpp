@@ -141,6 +141,32 @@ TEST_F(RegistryBackEnd, StringVectorSkipsEmptyItemsAndReportsAMissingOne)
     EXPECT_TRUE(none.empty());
 }
 
+// A base so long that its composite names do not fit a value name: nothing is stored, and
+// above all not under the key's unnamed value, which an empty name would mean.
+TEST_F(RegistryBackEnd, CompositeNamesThatDoNotFitAreNeitherWrittenNorRead)
+{
+    const std::wstring base(1100, L'b');
+    putRawText(L"", L"the unnamed value");
+    std::vector<CString> vector;
+    vector.push_back(CString(L"one"));
+    EXPECT_FALSE(settings.writeStringVector(nullptr, base.c_str(), vector));
+    CStubVector<unsigned int> numbers;
+    numbers.Add(7u);
+    settings.writeUIntArray(nullptr, numbers, base.c_str());
+    StringList list;
+    list.add(L"a.dll");
+    EXPECT_FALSE(settings.writeStringArray(nullptr, list, base.c_str()));
+    EXPECT_EQ(1u, valueCount());
+    EXPECT_EQ(wideBytes(L"the unnamed value", 18), raw(L"").bytes);
+
+    std::vector<CString> readVector;
+    settings.readStringVector(base.c_str(), readVector);
+    EXPECT_TRUE(readVector.empty());
+    CStubVector<unsigned int> readNumbers;
+    EXPECT_TRUE(settings.readUIntArray(readNumbers, base.c_str()));
+    EXPECT_EQ(0u, readNumbers.GetCount());
+}
+
 TEST_F(RegistryBackEnd, UIntArrayRoundTrip)
 {
     CStubVector<unsigned int> values;
