@@ -1,5 +1,7 @@
 #include "location/productRegistryKey.h"
 
+#include "platform/support/uniqueHandle.h"
+
 #include <wctype.h>
 
 REGSAM productKeyAccess(int accessMode)
@@ -17,9 +19,9 @@ std::wstring formatKeyFailureText(const wchar_t* displayPath, DWORD status)
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
                        nullptr, status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    const uniqueLocalMemory owner(message);
     if (message != nullptr) {
         text.append(message, length);
-        LocalFree(message);
     }
 
     size_t end = text.size();

@@ -1,6 +1,7 @@
 #include "storage/memoryBuffer.h"
 
 #include "platform/support/stubHeap.h"
+#include "platform/support/uniqueHandle.h"
 
 #include <cstring>
 
@@ -74,15 +75,16 @@ bool memoryBuffer::saveToFile(const wchar_t* path) const
 {
     if (!path)
         return false;
-    HANDLE file =
-        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    uniqueKernelHandle file(
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     static const BYTE nothing = 0;
     DWORD length = static_cast<DWORD>(length_);
     DWORD written = 0;
-    bool ok = WriteFile(file, data_ ? data_ : &nothing, length, &written, nullptr) && written == length;
-    ok = CloseHandle(file) && ok;
+    bool ok = WriteFile(file.get(), data_ ? data_ : &nothing, length, &written, nullptr) && written == length;
+    // A file is written only when it is also closed without an error.
+    ok = file.close() == ERROR_SUCCESS && ok;
     if (!ok)
         DeleteFileW(path); // a truncated file must not look like a written one
     return ok;
@@ -92,12 +94,12 @@ bool memoryBuffer::loadFromFile(const wchar_t* path)
 {
     if (!path || !heap_)
         return false;
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    uniqueKernelHandle file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart <= MAXDWORD;
+    bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart >= 0 && size.QuadPart <= MAXDWORD;
     BYTE* block = nullptr;
     DWORD total = 0;
     if (ok && size.QuadPart > 0) {
@@ -107,7 +109,7 @@ bool memoryBuffer::loadFromFile(const wchar_t* path)
         // The file may shrink meanwhile: keep what could be read.
         while (ok && total < wanted) {
             DWORD got = 0;
-            if (!ReadFile(file, block + total, wanted - total, &got, nullptr)) {
+            if (!ReadFile(file.get(), block + total, wanted - total, &got, nullptr)) {
                 ok = false;
                 break;
             }
@@ -116,7 +118,7 @@ bool memoryBuffer::loadFromFile(const wchar_t* path)
             total += got;
         }
     }
-    CloseHandle(file);
+    file.close();
     if (!ok) {
         if (block)
             HeapFree(heap_, 0, block);

@@ -14,6 +14,7 @@
 // what the service control manager runs. The pipe is "\\.\pipe\TwlUpdateRegistryServiceX64"
 // unless another "\\.\pipe\..." name is given.
 #include "platform/support/stubHeap.h"
+#include "platform/support/uniqueHandle.h"
 #include "updateService/serviceHost.h"
 #include "updateService/updateServer.h"
 
@@ -72,9 +73,8 @@ int runInConsole(const wchar_t* pipeName)
     SetConsoleCtrlHandler(consoleControl, TRUE);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input && input != INVALID_HANDLE_VALUE && GetFileType(input) == FILE_TYPE_PIPE) {
-        HANDLE watcher = CreateThread(nullptr, 0, watchInput, nullptr, 0, nullptr);
-        if (watcher)
-            CloseHandle(watcher);
+        // The thread runs on its own: its handle is not needed.
+        uniqueKernelHandle watcher(CreateThread(nullptr, 0, watchInput, nullptr, 0, nullptr));
     }
     fwprintf(stdout, L"serving %ls\n", pipeName);
     fflush(stdout);

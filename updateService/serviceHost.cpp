@@ -1,5 +1,6 @@
 #include "updateService/serviceHost.h"
 
+#include "platform/support/uniqueHandle.h"
 #include "updateService/updateServer.h"
 
 #include <windows.h>
@@ -18,23 +19,6 @@ const wchar_t kDescription[] =
     L"Copies the settings of Tarnwell products into the default user profile and the LocalService account "
     L"for users who are not administrators.";
 const DWORD kStateWaitMilliseconds = 30000;
-
-class serviceHandle {
-public:
-    explicit serviceHandle(SC_HANDLE handle) : handle_(handle) {}
-    ~serviceHandle()
-    {
-        if (handle_)
-            CloseServiceHandle(handle_);
-    }
-    serviceHandle(const serviceHandle&) = delete;
-    serviceHandle& operator=(const serviceHandle&) = delete;
-    SC_HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    SC_HANDLE handle_;
-};
 
 int report(const wchar_t* what, const wchar_t* name, DWORD error)
 {
@@ -119,19 +103,20 @@ void WINAPI serviceMain(DWORD, wchar_t**)
         return;
     }
     setState(SERVICE_START_PENDING);
-    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    uniqueKernelHandle stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_stopEvent = stopEvent.get();
     updateRequestHandler handler;
     updateServer server(handler);
-    DWORD error = g_stopEvent ? 0 : GetLastError();
-    if (g_stopEvent && server.start(g_options.pipeName, error)) {
+    DWORD error = stopEvent ? 0 : GetLastError();
+    if (stopEvent && server.start(g_options.pipeName, error)) {
         setState(SERVICE_RUNNING);
         WaitForSingleObject(g_stopEvent, INFINITE);
         setState(SERVICE_STOP_PENDING);
         server.stop();
         error = 0;
     }
-    if (g_stopEvent)
-        CloseHandle(g_stopEvent);
+    g_stopEvent = nullptr;
+    stopEvent.close();
     g_exitCode = error == 0 ? 0 : 1;
     setState(SERVICE_STOPPED, error);
 }
@@ -150,11 +135,11 @@ int install(const options& given)
         return report(L"install", given.serviceName, GetLastError());
     const std::wstring commandLine =
         module + L" service --name \"" + given.serviceName + L"\" --pipe \"" + pipeOf(given) + L"\"";
-    serviceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    uniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager)
         return report(L"install", given.serviceName, GetLastError());
     // No account: LocalSystem, which may write every user's hive.
-    serviceHandle service(
+    uniqueServiceHandle service(
         CreateServiceW(manager.get(), given.serviceName, kDisplayName, SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS,
                        SERVICE_WIN32_OWN_PROCESS, given.manualStart ? SERVICE_DEMAND_START : SERVICE_AUTO_START,
                        SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -167,10 +152,10 @@ int install(const options& given)
 
 int uninstall(const options& given)
 {
-    serviceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    uniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return report(L"uninstall", given.serviceName, GetLastError());
-    serviceHandle service(OpenServiceW(manager.get(), given.serviceName, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS));
+    uniqueServiceHandle service(OpenServiceW(manager.get(), given.serviceName, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS));
     if (!service)
         return report(L"uninstall", given.serviceName, GetLastError());
     SERVICE_STATUS status{};
@@ -183,10 +168,10 @@ int uninstall(const options& given)
 
 int start(const options& given)
 {
-    serviceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    uniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return report(L"start", given.serviceName, GetLastError());
-    serviceHandle service(OpenServiceW(manager.get(), given.serviceName, SERVICE_START | SERVICE_QUERY_STATUS));
+    uniqueServiceHandle service(OpenServiceW(manager.get(), given.serviceName, SERVICE_START | SERVICE_QUERY_STATUS));
     if (!service)
         return report(L"start", given.serviceName, GetLastError());
     if (!StartServiceW(service.get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
@@ -198,10 +183,10 @@ int start(const options& given)
 
 int stop(const options& given)
 {
-    serviceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    uniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return report(L"stop", given.serviceName, GetLastError());
-    serviceHandle service(OpenServiceW(manager.get(), given.serviceName, SERVICE_STOP | SERVICE_QUERY_STATUS));
+    uniqueServiceHandle service(OpenServiceW(manager.get(), given.serviceName, SERVICE_STOP | SERVICE_QUERY_STATUS));
     if (!service)
         return report(L"stop", given.serviceName, GetLastError());
     SERVICE_STATUS status{};

@@ -1,6 +1,7 @@
 #include "updateService/updateRequestHandler.h"
 
 #include "platform/serviceHelper/accountHelper.h"
+#include "platform/support/uniqueHandle.h"
 #include "updateService/settingsFileCheck.h"
 #include "storage/readWriteSettingsToFile.h"
 
@@ -39,23 +40,6 @@ private:
     bool active_;
 };
 
-class ownedHandle {
-public:
-    explicit ownedHandle(HANDLE handle) : handle_(handle) {}
-    ~ownedHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    ownedHandle(const ownedHandle&) = delete;
-    ownedHandle& operator=(const ownedHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 bool readWhole(HANDLE file, std::vector<BYTE>& bytes, DWORD& error)
 {
     LARGE_INTEGER size{};
@@ -84,8 +68,9 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path
     if (!client.active())
         return failure(updateStatusServiceFailure, GetLastError());
     // Identification only: a file name that names someone's pipe must not lend it the token.
-    ownedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    uniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                        nullptr));
     if (!file.valid())
         return failure(updateStatusFileNotReadable, GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -145,17 +130,17 @@ updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYT
 
         const std::wstring keyPath = hive + (kMakerKeyPath + request.productKey);
         std::lock_guard<std::mutex> guard(applyLock_);
-        HKEY key = nullptr;
+        uniqueKey key;
         LONG created = ERROR_KEY_DELETED;
         // The key is made one level at a time: when a parent key that was empty is deleted
         // meanwhile (ERROR_KEY_DELETED), the path is made again.
         for (int attempt = 0; attempt < 5 && created == ERROR_KEY_DELETED; ++attempt)
             created = RegCreateKeyExW(HKEY_USERS, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                      nullptr, &key, nullptr);
+                                      nullptr, key.put(), nullptr);
         if (created != ERROR_SUCCESS)
             return failure(updateStatusRegistryFailure, static_cast<DWORD>(created));
-        const bool applied = store.applyToKey(key);
-        RegCloseKey(key);
+        const bool applied = store.applyToKey(key.get());
+        key.close();
         if (!applied)
             return failure(updateStatusRegistryFailure);
         return answer;

@@ -13,19 +13,6 @@ const wchar_t kPipeAccess[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x0012018b;;;IU)"
 
 const DWORD kPipeBufferBytes = 4096;
 
-class localMemory {
-public:
-    localMemory() = default;
-    ~localMemory()
-    {
-        if (memory)
-            LocalFree(memory);
-    }
-    localMemory(const localMemory&) = delete;
-    localMemory& operator=(const localMemory&) = delete;
-    PSECURITY_DESCRIPTOR memory = nullptr;
-};
-
 // A server of that name exists already when one of its instances is free or every one is busy.
 bool pipeIsServed(const wchar_t* pipeName)
 {
@@ -57,14 +44,14 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
         error = ERROR_ALREADY_EXISTS;
         return false;
     }
-    localMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeAccess, SDDL_REVISION_1, &descriptor.memory,
+    uniqueLocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeAccess, SDDL_REVISION_1, descriptor.put(),
                                                               nullptr)) {
         error = GetLastError();
         return false;
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.memory, FALSE};
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    stopEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent_) {
         error = GetLastError();
         return false;
@@ -80,17 +67,17 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
         instance& pipeInstance = instances_[i];
         pipeInstance.server = this;
         const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-        pipeInstance.pipe = CreateNamedPipeW(
+        pipeInstance.pipe.reset(CreateNamedPipeW(
             pipeName, openMode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            instanceCount, kPipeBufferBytes, kPipeBufferBytes, 0, &attributes);
-        if (pipeInstance.pipe == INVALID_HANDLE_VALUE) {
+            instanceCount, kPipeBufferBytes, kPipeBufferBytes, 0, &attributes));
+        if (!pipeInstance.pipe.get()) {
             error = GetLastError();
             if (i == 0 && error == ERROR_ACCESS_DENIED)
                 error = ERROR_ALREADY_EXISTS; // the first instance exists: somebody else's
             stop();
             return false;
         }
-        pipeInstance.ioEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        pipeInstance.ioEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!pipeInstance.ioEvent) {
             error = GetLastError();
             stop();
@@ -98,7 +85,7 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
         }
     }
     for (instance& pipeInstance : instances_) {
-        pipeInstance.thread = CreateThread(nullptr, 0, workerMain, &pipeInstance, 0, nullptr);
+        pipeInstance.thread.reset(CreateThread(nullptr, 0, workerMain, &pipeInstance, 0, nullptr));
         if (!pipeInstance.thread) {
             error = GetLastError();
             stop();
@@ -111,24 +98,14 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
 void updateServer::stop()
 {
     if (stopEvent_)
-        SetEvent(stopEvent_);
+        SetEvent(stopEvent_.get());
+    // Every worker ends before any instance it serves is closed.
     for (instance& pipeInstance : instances_) {
-        if (pipeInstance.thread) {
-            WaitForSingleObject(pipeInstance.thread, INFINITE);
-            CloseHandle(pipeInstance.thread);
-        }
+        if (pipeInstance.thread)
+            WaitForSingleObject(pipeInstance.thread.get(), INFINITE);
     }
-    for (instance& pipeInstance : instances_) {
-        if (pipeInstance.pipe != INVALID_HANDLE_VALUE)
-            CloseHandle(pipeInstance.pipe);
-        if (pipeInstance.ioEvent)
-            CloseHandle(pipeInstance.ioEvent);
-    }
-    instances_.clear();
-    if (stopEvent_) {
-        CloseHandle(stopEvent_);
-        stopEvent_ = nullptr;
-    }
+    instances_.clear(); // closes every thread, pipe and event
+    stopEvent_.close();
 }
 
 DWORD WINAPI updateServer::workerMain(void* parameter)
@@ -146,32 +123,32 @@ void updateServer::serveInstance(instance& pipeInstance)
     } catch (...) {
         return;
     }
-    while (WaitForSingleObject(stopEvent_, 0) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(stopEvent_.get(), 0) == WAIT_TIMEOUT) {
         if (waitForClient(pipeInstance))
             serveClient(pipeInstance, buffer);
-        DisconnectNamedPipe(pipeInstance.pipe);
+        DisconnectNamedPipe(pipeInstance.pipe.get());
     }
 }
 
 bool updateServer::finishIo(instance& pipeInstance, OVERLAPPED& overlapped, DWORD timeout, DWORD& bytes)
 {
-    const HANDLE events[2] = {stopEvent_, pipeInstance.ioEvent};
+    const HANDLE events[2] = {stopEvent_.get(), pipeInstance.ioEvent.get()};
     const DWORD woken = WaitForMultipleObjects(2, events, FALSE, timeout);
     if (woken != WAIT_OBJECT_0 + 1) {
-        CancelIoEx(pipeInstance.pipe, &overlapped);
-        GetOverlappedResult(pipeInstance.pipe, &overlapped, &bytes, TRUE);
+        CancelIoEx(pipeInstance.pipe.get(), &overlapped);
+        GetOverlappedResult(pipeInstance.pipe.get(), &overlapped, &bytes, TRUE);
         SetLastError(woken == WAIT_TIMEOUT ? ERROR_TIMEOUT : ERROR_OPERATION_ABORTED);
         return false;
     }
-    return GetOverlappedResult(pipeInstance.pipe, &overlapped, &bytes, FALSE) != FALSE;
+    return GetOverlappedResult(pipeInstance.pipe.get(), &overlapped, &bytes, FALSE) != FALSE;
 }
 
 bool updateServer::waitForClient(instance& pipeInstance)
 {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = pipeInstance.ioEvent;
-    ResetEvent(pipeInstance.ioEvent);
-    if (ConnectNamedPipe(pipeInstance.pipe, &overlapped))
+    overlapped.hEvent = pipeInstance.ioEvent.get();
+    ResetEvent(pipeInstance.ioEvent.get());
+    if (ConnectNamedPipe(pipeInstance.pipe.get(), &overlapped))
         return true;
     switch (GetLastError()) {
     case ERROR_PIPE_CONNECTED:
@@ -183,7 +160,7 @@ bool updateServer::waitForClient(instance& pipeInstance)
     default:
         // A client that came and went (ERROR_NO_DATA), or a failure: disconnect and listen
         // again, without spinning.
-        WaitForSingleObject(stopEvent_, 10);
+        WaitForSingleObject(stopEvent_.get(), 10);
         return false;
     }
 }
@@ -191,11 +168,11 @@ bool updateServer::waitForClient(instance& pipeInstance)
 void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer)
 {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = pipeInstance.ioEvent;
-    ResetEvent(pipeInstance.ioEvent);
+    overlapped.hEvent = pipeInstance.ioEvent.get();
+    ResetEvent(pipeInstance.ioEvent.get());
     DWORD received = 0;
     bool read =
-        ReadFile(pipeInstance.pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) != FALSE;
+        ReadFile(pipeInstance.pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) != FALSE;
     DWORD error = read ? 0 : GetLastError();
     if (read || error == ERROR_IO_PENDING || error == ERROR_MORE_DATA) {
         read = finishIo(pipeInstance, overlapped, clientTimeoutMilliseconds, received);
@@ -203,7 +180,7 @@ void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer
     }
     updateServiceProtocol::answer answer;
     if (read) {
-        answer = handler_.serve(pipeInstance.pipe, buffer.data(), received);
+        answer = handler_.serve(pipeInstance.pipe.get(), buffer.data(), received);
     } else if (error == ERROR_MORE_DATA) {
         answer.status = updateStatusMalformedRequest; // longer than any request
     } else {
@@ -217,9 +194,9 @@ void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer
 
     BYTE bytes[updateServiceProtocol::answerBytes];
     updateServiceProtocol::encodeAnswer(answer, bytes);
-    ResetEvent(pipeInstance.ioEvent);
+    ResetEvent(pipeInstance.ioEvent.get());
     DWORD written = 0;
-    if (!WriteFile(pipeInstance.pipe, bytes, sizeof bytes, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
+    if (!WriteFile(pipeInstance.pipe.get(), bytes, sizeof bytes, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
         return;
     if (!finishIo(pipeInstance, overlapped, clientTimeoutMilliseconds, written))
         return;
@@ -231,9 +208,9 @@ void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer
         const ULONGLONG waited = GetTickCount64() - start;
         if (waited >= clientTimeoutMilliseconds)
             return;
-        ResetEvent(pipeInstance.ioEvent);
+        ResetEvent(pipeInstance.ioEvent.get());
         DWORD ignored = 0;
-        if (!ReadFile(pipeInstance.pipe, extra, sizeof extra, nullptr, &overlapped) &&
+        if (!ReadFile(pipeInstance.pipe.get(), extra, sizeof extra, nullptr, &overlapped) &&
             GetLastError() != ERROR_IO_PENDING && GetLastError() != ERROR_MORE_DATA)
             return; // closed (ERROR_BROKEN_PIPE)
         if (!finishIo(pipeInstance, overlapped, static_cast<DWORD>(clientTimeoutMilliseconds - waited), ignored) &&

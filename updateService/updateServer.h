@@ -12,6 +12,7 @@
 // it, waits for the client to close and disconnects.
 //
 // stop ends every worker and closes every instance: afterwards the pipe is gone.
+#include "platform/support/uniqueHandle.h"
 #include "updateService/updateRequestHandler.h"
 
 #include <windows.h>
@@ -48,9 +49,9 @@ public:
 private:
     struct instance {
         updateServer* server = nullptr;
-        HANDLE pipe = INVALID_HANDLE_VALUE;
-        HANDLE ioEvent = nullptr;
-        HANDLE thread = nullptr;
+        uniqueKernelHandle pipe;
+        uniqueKernelHandle ioEvent;
+        uniqueKernelHandle thread;
     };
 
     static DWORD WINAPI workerMain(void* parameter);
@@ -63,7 +64,7 @@ private:
 
     updateRequestHandler& handler_;
     std::vector<instance> instances_;
-    HANDLE stopEvent_ = nullptr;
+    uniqueKernelHandle stopEvent_;
     volatile LONG answered_ = 0;
     volatile LONG succeeded_ = 0;
     bool verbose_ = false;

@@ -1,4 +1,5 @@
 #include "platform/serviceHelper/accountHelper.h"
+#include "platform/support/uniqueHandle.h"
 
 #include <sddl.h>
 #include <wchar.h>
@@ -60,11 +61,11 @@ int accountHelper::convertAccountNameToSidString(const wchar_t* accountName, DWO
     if (!ConvertSidToStringSidW(sid.data(), &text)) {
         return 0;
     }
+    const uniqueLocalMemory owner(text);
     const size_t length = wcslen(text);
     const bool fits = length < bufferChars;
     if (fits) {
         wmemcpy(sidText, text, length + 1);
     }
-    LocalFree(text);
     return fits ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/serviceHelper/updateViaService.h"
 
 #include "platform/serviceHelper/updateServiceProtocol.h"
+#include "platform/support/uniqueHandle.h"
 
 #include <string>
 #include <vector>
@@ -62,19 +63,19 @@ int sendRequest(WORD target, const wchar_t* pipeName, const wchar_t* productKey,
     if (!fullPath(settingsFile, request.settingsFile) || !updateServiceProtocol::encodeRequest(request, bytes))
         return 0;
 
-    HANDLE pipe = connectToService(pipeName);
-    if (pipe == INVALID_HANDLE_VALUE)
+    const uniqueKernelHandle pipe(connectToService(pipeName));
+    if (!pipe)
         return 0;
     DWORD mode = PIPE_READMODE_MESSAGE;
     BYTE answerBytes[updateServiceProtocol::answerBytes + 1];
     DWORD written = 0, read = 0;
     updateServiceProtocol::answer answer;
     // The answer comes when the service is done with the file.
-    const bool answered = SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) &&
-                          WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size() && ReadFile(pipe, answerBytes, sizeof answerBytes, &read, nullptr) &&
-                          updateServiceProtocol::decodeAnswer(answerBytes, read, answer);
-    CloseHandle(pipe);
+    const bool answered =
+        SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr) &&
+        WriteFile(pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && ReadFile(pipe.get(), answerBytes, sizeof answerBytes, &read, nullptr) &&
+        updateServiceProtocol::decodeAnswer(answerBytes, read, answer);
     return answered && answer.status == updateStatusSuccess ? 1 : 0;
 }
 
