@@ -1,5 +1,7 @@
 #include "location/productFolders.h"
 
+#include "platform/support/uniqueHandle.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -85,10 +87,10 @@ HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wc
     using getFolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
 
     HMODULE shell = GetModuleHandleW(L"Shell32.dll");
-    HMODULE loaded = nullptr;
+    uniqueModule loaded;
     if (shell == nullptr) {
-        loaded = LoadLibraryW(L"Shell32.dll");
-        shell = loaded;
+        loaded.reset(LoadLibraryW(L"Shell32.dll"));
+        shell = loaded.get();
     }
     HRESULT result = 0;
     if (shell != nullptr) {
@@ -97,9 +99,6 @@ HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wc
         if (getFolderPath != nullptr) {
             result = getFolderPath(owner, folder, token, flags, path);
         }
-    }
-    if (loaded != nullptr) {
-        FreeLibrary(loaded);
     }
     return result;
 }

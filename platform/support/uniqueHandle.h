@@ -15,7 +15,8 @@
 //
 // The aliases below cover the kinds in use: registry keys (uniqueKey), kernel handles, where
 // both null and INVALID_HANDLE_VALUE are invalid (uniqueKernelHandle), service control
-// handles (uniqueServiceHandle) and LocalAlloc'ed memory (uniqueLocalMemory).
+// handles (uniqueServiceHandle), LocalAlloc'ed memory (uniqueLocalMemory) and libraries
+// loaded with LoadLibrary (uniqueModule).
 #include <windows.h>
 #include <winsvc.h>
 
@@ -108,7 +109,15 @@ struct localMemoryTraits {
     static DWORD close(HLOCAL memory) { return LocalFree(memory) == nullptr ? ERROR_SUCCESS : GetLastError(); }
 };
 
+struct moduleTraits {
+    using type = HMODULE;
+    static bool isValid(HMODULE module) { return module != nullptr; }
+    static HMODULE invalid() { return nullptr; }
+    static DWORD close(HMODULE module) { return FreeLibrary(module) ? ERROR_SUCCESS : GetLastError(); }
+};
+
 using uniqueKey = uniqueHandle<registryKeyTraits>;
 using uniqueKernelHandle = uniqueHandle<kernelHandleTraits>;
 using uniqueServiceHandle = uniqueHandle<serviceHandleTraits>;
 using uniqueLocalMemory = uniqueHandle<localMemoryTraits>;
+using uniqueModule = uniqueHandle<moduleTraits>;
