@@ -129,6 +129,18 @@ public:
         position = reinterpret_cast<HASHMAP_POSITION>(const_cast<Node*>(next));
     }
 
+    // The same walk without copying: key and value point into the map until it next changes.
+    void GetNextAssoc(HASHMAP_POSITION& position, const K*& key, const V*& value) const
+    {
+        const Node* node = reinterpret_cast<const Node*>(position);
+        if (!node)
+            return;
+        key = &node->key;
+        value = &node->value;
+        const Node* next = node->next ? node->next : firstFrom(node->bucket + 1);
+        position = reinterpret_cast<HASHMAP_POSITION>(const_cast<Node*>(next));
+    }
+
     // Whether the bucket table is allocated (it is freed when the last entry goes).
     bool HasBucketTable() const { return buckets_ != nullptr; }
 

@@ -1,11 +1,32 @@
 #pragma once
 // MemoryData: the top layer of the profiler's settings model and the type that the profiler's
-// tools create: the instrumentation settings and the profiler hook tracing record `phdd`.
+// tools create: the instrumentation settings (which classes, methods, lines, files, file
+// types and DLLs are hooked and the rules that choose between them, the hook engine's
+// code-patching options, the .NET instrumentation options, the source, map and PDB search
+// paths, the debug help library choice, the dates of the last instrumentation changes) and
+// the profiler hook tracing record `phdd`.
+//
+// The name filter queries (MemoryDataFilters.cpp) only read the object: any number of threads
+// may ask them at once while nobody changes the object. Every other operation is used by one
+// thread at a time, except the registry operations, which hold `settingsLock`.
 #include "options/profilerHookDebugData.h"
 #include "settings/SettingDataPerformance.h"
+#include "storage/CPersistStubStringArray.h"
+#include "storage/readWriteSettings.h"
+
+#include "containers/hashMap.h"
 
 class MemoryData : public SettingDataPerformance {
 public:
+    // The DLL map: a DLL path, a folder or a wildcard pattern to its status (non-zero: chosen).
+    typedef readWriteSettings::dllMap dllStatusMap;
+
+    // List modes of hookClassType, hookLineType, hookControlExts and hookControl (what 1 and 2
+    // mean depends on the query; 0 switches a file rule list off).
+    enum listMode : DWORD { listModeOff = 0, listModeOne = 1, listModeTwo = 2 };
+    // Rules of hookDLLRule.
+    enum dllRule : DWORD { hookAllButChosenDlls = 0, hookOnlyChosenDlls = 1, hookAllDlls = 2 };
+
     // discoverDebugHelp: non-zero asks for the debug help library choice at construction (the
     // hook diagnostics dialog passes 0).
     explicit MemoryData(BOOL discoverDebugHelp);
@@ -27,18 +48,144 @@ public:
     // product key. TRUE when the key opened.
     BOOL saveInstrumentationSettingsLastTime();
 
-    // Fields, in declaration order; the field name is the value name.
+    // Name filters. 1 means filtered (leave the function, line, file or DLL out of hooking),
+    // 0 hook it. Null list entries are passed over. The int arguments have no effect.
     //
-    // ... serviceApplicationName, the hooking rules and lists, the code-patching options and
-    //     the cached-instrumentation flags go here ...
+    // Class and method names by the name-part rules on hookClassTypes (mode hookClassType:
+    // 1 = hook only the matching names, 2 = leave out the matching names, otherwise 0). An
+    // entry ending in ':' or '.' matches every name that contains it; otherwise it matches the
+    // whole name, the name without a leading "::", or the name's last component after ':' or
+    // '.'. Exact comparisons. A null name gives 1.
+    int isClassMethodFiltered(const wchar_t* name) const;
+    int isClassMethodFiltered(const char* name) const;
+    // A function of a source file: the class part (some hookClassTypes pattern matches the
+    // qualified name, case-sensitive; inverted when hookClassType is 2; 0 for an empty list)
+    // OR the file part (some dontHookFiles pattern matches the file name, not case-sensitive:
+    // 1 when hookControl is 1; none matching: 1 when hookControl is 2; 0 for an empty list or
+    // hookControl 0). The qualified name is the class name ("Object" when null or empty),
+    // then "::" and the method name when that is neither null nor empty.
+    int isFileNameClassMethodFiltered(const char* fileName, int, const char* className, const char* methodName, int);
+    int isFileNameClassMethodFiltered(const wchar_t* fileName, int, const wchar_t* className,
+                                      const wchar_t* methodName, int);
+    // Line timing: the one-argument form applies the name-part rules to hookLineTypes with mode
+    // hookLineType; the two-name forms match hookLineTypes patterns against the qualified name
+    // (case-sensitive), inverted when hookClassType (not hookLineType) is 2, 0 for an empty list.
+    int isLineTimingClassMethodFiltered(const wchar_t* name);
+    int isLineTimingClassMethodFiltered(const char* className, const char* methodName, int);
+    int isLineTimingClassMethodFiltered(const wchar_t* className, const wchar_t* methodName, int);
+    // 1 when hookLineTypes has an entry.
+    int hasLineTimingFilters() const;
+    // A source file path: the extension part (hookFileExts with mode hookControlExts: the path
+    // ends with "." and an entry; 1 = leave out the listed types, 2 = hook only them) OR the
+    // file part (dontHookFiles with mode hookControl: wildcard patterns, folder prefixes for a
+    // path with a folder, with dontRecurseDirectories only what lies directly in the folder,
+    // name prefixes for a bare name; entries compared ignoring case). A null or empty path
+    // gives 0. The lists are not changed.
+    int isFileFiltered(const wchar_t* path) const;
+    // A DLL by dllHookStatus and hookDLLRule (0 = hook all but the chosen, 1 = hook only the
+    // chosen, 2 = hook all). An entry that is an existing folder chooses the DLLs below it; a
+    // wildcard entry chooses the DLLs it matches; any other entry matches a DLL name it equals
+    // or contains, ignoring case, and chooses it when its status is non-zero. The first
+    // matching entry decides. A null name is a name that no entry matches. The file system is
+    // asked only about an entry whose answer depends on whether it is a folder.
+    int isDLLFiltered(const wchar_t* dllName) const;
+    // Whether a file is to be hooked (1) by hookFileExts with mode hookControlExts: wildcard
+    // patterns, or the name ends with "." and the entry (A-Z and a-z equal); a matching entry
+    // gives 0 with mode 1, none matching gives 0 with mode 2; otherwise 1. A null or empty
+    // name, an empty list or mode 0 gives 1.
+    BOOL acceptsFileName(const wchar_t* name) override;
+
+    // Fields, in declaration order, with their defaults; the field name is the value name.
+    // Flags are 1-byte booleans stored as 0/1.
+    stubString serviceApplicationName; // set at construction only
+    bool dontHookDelayLoadedDLLs = true;
+    DWORD hookClassType = listModeOff;           // list mode of hookClassTypes
+    CPersistStubStringArray hookClassTypes;      // class / method name patterns
+    DWORD hookLineType = listModeOff;            // list mode of hookLineTypes
+    CPersistStubStringArray hookLineTypes;       // line-timing name patterns
+    DWORD hookControlExts = listModeOff;         // list mode of hookFileExts
+    CPersistStubStringArray hookFileExts;        // extensions without the dot, or patterns
+    DWORD hookControl = listModeOff;             // list mode of dontHookFiles
+    bool dontRecurseDirectories = false;         // folder entries cover only their own files
+    CPersistStubStringArray dontHookFiles;       // file names, folder names or patterns
+    DWORD useMapFilesPolicy = 0;
+    CPersistStubStringArray mapPaths;
+    CPersistStubStringArray pdbPaths;
+    dllStatusMap dllHookStatus{10};
+    DWORD hookDLLRule = hookAllDlls;
+    DWORD hookWin32API = 4;
+    // The 13 hooking flags.
+    bool track3rdPartySource = true;
+    bool trackSource = true;
+    bool trackOtherSource = true;
+    bool useGeneralDLLHooks = true;
+    bool hookMFCdll = false;
+    bool hookMSVCdll = false;
+    bool hookSTLdll = false;
+    bool hookSystemdll = false;
+    bool useGeneralDLLHooks_LineTiming = true;
+    bool hookMFCdll_LineTiming = false;
+    bool hookMSVCdll_LineTiming = false;
+    bool hookSTLdll_LineTiming = false;
+    bool hookSystemdll_LineTiming = false;
+    DWORD hookInsertionMethod = 2;
+    DWORD hookMethod = 3;
+    // The 11 code-patching flags, the five aggressive-hooking flags among them.
+    bool sendDiagnosticAssembly = true;
+    bool pauseOtherThreads = false;
+    bool dontHookIfCantDisassemble = true;
+    bool pessimisticEndAddress = true;
+    bool aggressiveHookingOfReturnInstructions = true;
+    bool aggressiveHookingOfJMPInstructions = true;
+    bool aggressiveHookingOfShortBranchInstructions = true;
+    bool aggressiveHookingOfLongBranchInstructions = true;
+    bool aggressiveHookingOf234ByteInstructions = true;
+    bool UMRdisallowOutOfFunctionJMP = true;
+    bool UMRdisallowUnCondJMPBeforeBranch = true;
+    DWORD ignoreASMWhenMultipleReturns = 1;
+    DWORD languageReturnBehaviour = 0; // base of the hook option flags
+    bool dontInstrumentx64ExceptionHandler = false;
+    bool dontInstrumentx64ExceptionThrower = false;
+    bool useCachedInstrumentationDataLines = true;
+    bool useCachedInstrumentationDataFunctions = true;
     DWORD instrumentationSettingsLastTime = 0xFFFFFFFF;
-    // ... logInstrumentationBehaviour, collectScriptCFunctionTimes, the FORTRAN95 values,
-    //     includeInstrumentationTiming and the two update dates go here ...
+    bool logInstrumentationBehaviour = false;
+    bool collectScriptCFunctionTimes = false;
+    bool FORTRAN95_dontHook_CALLBACKS = true;
+    stubString FORTRAN95_CALLBACK_signature{L"CALLBACK"};
+    bool includeInstrumentationTiming = true;
+    FILETIME settingsUpdateDateFunctions = {0, 0};
+    FILETIME settingsUpdateDateLines = {0, 0};
 
     // The profiler hook tracing record: not reset by resetToDefaults, not copied by assign.
     // Default: empty path, every switch 0.
     _profilerHookDebugData phdd;
 
-    // ... dbgHelpUsage, the debug help strings, visualStudioChosen, startupWizardHasRun and the
-    //     .NET values go here ...
+    DWORD dbgHelpUsage = 1;
+    // The four debug help strings: empty, or the discovered library (construction flag).
+    stubString visualStudioDbgHelp;
+    stubString visualStudioVCPath;
+    stubString specificDbgHelp;
+    stubString symServerDbgHelp; // a copy of visualStudioDbgHelp at construction
+    int visualStudioChosen = -1;
+    int startupWizardHasRun = 0;
+    // The six .NET timing flags.
+    bool timeTransitions = false;
+    bool timeJIT = false;
+    bool timeGC = true;
+    bool dumpClassFilesBeforeInstrumentation = false;
+    bool extraSafetyChecks = true;
+    bool feedbackOnConsole = true;
+    int inliningControl = 6;
+    CPersistStubStringArray inlineNames;
+    DWORD cachingControl = 6;
+    CPersistStubStringArray cacheNames;
+    bool ignoreDotNetFramework = true;
+    stubString webRoot; // set at construction only
+    // The three .NET logging flags.
+    bool dotNetInstrumentationLoggingEnable = false;
+    bool dotNetInstrumentationOutputDebugString = false;
+    bool dotNetInstrumentationLogfile = false;
 };
+
+static_assert(sizeof(bool) == 1, "flags are stored and described as one byte");
