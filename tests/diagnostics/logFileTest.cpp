@@ -1,5 +1,6 @@
 #include "diagnostics/logFile.h"
 #include "diagnostics/logTimer.h"
+#include "platform/support/uniqueHandle.h"
 
 #include "diagnosticsTestSupport.h"
 
@@ -440,28 +441,27 @@ public:
         wchar_t name[96];
         wsprintfW(name, L"\\\\.\\pipe\\vxdiag_%lu_%lu", GetCurrentProcessId(), GetTickCount());
         name_ = name;
-        server_ = CreateNamedPipeW(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1, 0, nullptr);
+        server_.reset(CreateNamedPipeW(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1, 0, nullptr));
     }
-    ~blockingPipe() { CloseHandle(server_); }
     const std::wstring& name() const { return name_; }
     DWORD available() const
     {
         DWORD total = 0;
-        PeekNamedPipe(server_, nullptr, 0, nullptr, &total, nullptr);
+        PeekNamedPipe(server_.get(), nullptr, 0, nullptr, &total, nullptr);
         return total;
     }
     std::string readSome()
     {
         char buffer[65536];
         DWORD read = 0;
-        if (!ReadFile(server_, buffer, sizeof buffer, &read, nullptr))
+        if (!ReadFile(server_.get(), buffer, sizeof buffer, &read, nullptr))
             return std::string();
         return std::string(buffer, read);
     }
 
 private:
     std::wstring name_;
-    HANDLE server_;
+    uniqueKernelHandle server_;
 };
 
 HANDLE startThread(std::function<void()>* body)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "platform/support/uniqueHandle.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -79,13 +81,9 @@ public:
     Program& operator=(const Program&) = delete;
     ~Program()
     {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process_.hProcess, 99);
-                WaitForSingleObject(process_.hProcess, 10000);
-            }
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
+        if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.get(), 99);
+            WaitForSingleObject(process_.get(), 10000);
         }
     }
 
@@ -96,12 +94,16 @@ public:
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started = {};
         ASSERT_TRUE(CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process_))
+                                   &startup, &started))
             << "cannot start " << std::string(path.begin(), path.end()) << ", error " << GetLastError();
+        process_.reset(started.hProcess);
+        uniqueKernelHandle(started.hThread).close();
+        processId_ = started.dwProcessId;
         ASSERT_TRUE(waitFor(
             [this, title] {
-                dialog_ = findDialog(process_.dwProcessId, title);
+                dialog_ = findDialog(processId_, title);
                 return dialog_ && IsWindowVisible(dialog_);
             },
             30000))
@@ -110,7 +112,7 @@ public:
     }
 
     HWND dialog() const { return dialog_; }
-    DWORD processId() const { return process_.dwProcessId; }
+    DWORD processId() const { return processId_; }
 
     HWND item(int id) const
     {
@@ -153,7 +155,7 @@ public:
         HWND found = nullptr;
         waitFor(
             [&] {
-                found = findDialog(process_.dwProcessId, title);
+                found = findDialog(processId_, title);
                 return found && IsWindowVisible(found);
             },
             timeoutMs);
@@ -163,12 +165,12 @@ public:
     // True when the process ended within `timeoutMs`; `exitCode` receives its exit code.
     bool waitForExit(DWORD timeoutMs, DWORD* exitCode) const
     {
-        if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0)
             return false;
-        GetExitCodeProcess(process_.hProcess, exitCode);
+        GetExitCodeProcess(process_.get(), exitCode);
         return true;
     }
-    bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
     // The build's program as a Windows path (the build gives a Unix path, on drive Z:).
     static std::wstring programPath()
@@ -185,7 +187,8 @@ public:
     }
 
 private:
-    PROCESS_INFORMATION process_ = {};
+    uniqueKernelHandle process_;
+    DWORD processId_ = 0;
     HWND dialog_ = nullptr;
 };
 

@@ -52,13 +52,12 @@ std::string narrow(const std::wstring& text)
 
 DWORD valueCount(const wchar_t* subKey)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    uniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return 0;
     DWORD values = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
-    RegCloseKey(key);
+    RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
     return values;
 }
 
@@ -88,10 +87,9 @@ protected:
     }
     static void createEmptyProductKey()
     {
-        HKEY key = nullptr;
+        uniqueKey key;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 &key, nullptr));
-        RegCloseKey(key);
+                                                 key.put(), nullptr));
     }
     static vxtest::RawValue stored(const wchar_t* name)
     {
@@ -126,10 +124,9 @@ protected:
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         std::wstring path = std::wstring(temp) + L"vxGuiTest_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
-        HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(INVALID_HANDLE_VALUE, file);
-        CloseHandle(file);
+        uniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_TRUE(file.valid());
         scratchFiles_.push_back(path);
         return path;
     }
@@ -395,14 +392,14 @@ TEST_F(HookDiagnosticsDialog, viewAndDeleteFollowWhetherTheLogFileExists)
 // key below it, so the dialog cannot open the product key, for reading or for writing.
 TEST_F(HookDiagnosticsDialog, aProductKeyThatCannotBeOpenedShowsDefaultsAndRefusesToSave)
 {
-    HKEY maker = nullptr;
+    uniqueKey maker;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, REG_OPTION_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &maker, nullptr));
-    HKEY product = nullptr;
-    ASSERT_NE(ERROR_SUCCESS, RegCreateKeyExW(maker, L"Velotracex64", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &product, nullptr))
+                                             KEY_ALL_ACCESS, nullptr, maker.put(), nullptr));
+    uniqueKey product;
+    ASSERT_NE(ERROR_SUCCESS, RegCreateKeyExW(maker.get(), L"Velotracex64", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, product.put(), nullptr))
         << "the system allowed a non-volatile key below a volatile one";
-    RegCloseKey(maker);
+    maker.close();
 
     Program& dialog = start();
     EXPECT_EQ(defaultHookLogPath(), dialog.text(kLogFile));

@@ -3,6 +3,8 @@
 // ImageMagick's convert can be started from here, the BMP otherwise.
 #include <windows.h>
 
+#include "platform/support/uniqueHandle.h"
+
 #include <string>
 #include <vector>
 
@@ -59,15 +61,15 @@ inline bool writeWindowBitmap(HWND window, const std::wstring& path)
     file.bfType = 0x4D42; // "BM"
     file.bfOffBits = sizeof(file) + sizeof(info);
     file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
+    uniqueKernelHandle out(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
         return false;
     DWORD written = 0;
-    bool ok = WriteFile(out, &file, sizeof(file), &written, nullptr) &&
-              WriteFile(out, &info, sizeof(info), &written, nullptr) &&
-              WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
-    CloseHandle(out);
-    return ok;
+    bool ok = WriteFile(out.get(), &file, sizeof(file), &written, nullptr) &&
+              WriteFile(out.get(), &info, sizeof(info), &written, nullptr) &&
+              WriteFile(out.get(), pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+    return out.close() == ERROR_SUCCESS && ok;
 }
 
 // Starts a Unix program (Wine runs a non-Windows binary as a native process).
@@ -80,10 +82,9 @@ inline bool startUnixProgram(const std::wstring& program, const std::wstring& ar
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return false;
-    if (process.hThread)
-        CloseHandle(process.hThread);
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
+    // It runs on its own: neither handle is needed.
+    uniqueKernelHandle(process.hThread).close();
+    uniqueKernelHandle(process.hProcess).close();
     return true;
 }
 
@@ -104,11 +105,11 @@ inline std::wstring saveScreenshot(HWND window, const std::wstring& name)
                          L"\"" + unixFolder + name + L".bmp\" \"" + unixFolder + name + L".png\"")) {
         const ULONGLONG deadline = GetTickCount64() + 15000;
         while (GetTickCount64() < deadline) {
-            HANDLE file = CreateFileW(png.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
+            uniqueKernelHandle file(CreateFileW(png.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (file) {
                 LARGE_INTEGER size = {};
-                GetFileSizeEx(file, &size);
-                CloseHandle(file);
+                GetFileSizeEx(file.get(), &size);
+                file.close();
                 Sleep(200); // let convert finish writing
                 if (size.QuadPart > 0) {
                     DeleteFileW(bitmap.c_str());

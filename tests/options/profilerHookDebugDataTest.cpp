@@ -89,21 +89,20 @@ protected:
     {
         RegistrySandbox::SetUp();
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kProductPath, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &key_, nullptr));
-        store_.setKey(key_);
+                                                 nullptr, key_.put(), nullptr));
+        store_.setKey(key_.get());
     }
     void TearDown() override
     {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
+        key_.close();
         RegistrySandbox::TearDown();
     }
     void setDword(const wchar_t* name, DWORD value)
     {
-        RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegSetValueExW(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     }
 
-    HKEY key_ = nullptr;
+    uniqueKey key_;
     recordingRegistry store_;
 };
 
@@ -210,11 +209,11 @@ TEST_F(ProfilerHookDebugData, SaveGroupsWriteExactlyTheirOwnValues)
         {FALSE, TRUE, kStandardSaveOrder},  // the path and the nine standard switches
     };
     for (const auto& c : cases) {
-        RegDeleteTreeW(key_, nullptr);
+        RegDeleteTreeW(key_.get(), nullptr);
         store_.calls.clear();
         EXPECT_TRUE(writeProfilerHookDebugData(distinctRecord(L"x"), nullptr, store_, c.developer, c.standard));
         EXPECT_EQ(c.expected, store_.calls);
-        EXPECT_EQ(sorted(c.expected), sorted(storedValueNames(key_)));
+        EXPECT_EQ(sorted(c.expected), sorted(storedValueNames(key_.get())));
     }
 }
 

@@ -28,16 +28,15 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
         logName = folder + L"\\settings.log";
         // Writes through a key opened for reading fail with access denied.
-        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &readOnlyKey));
-        settings.setKey(readOnlyKey);
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, readOnlyKey.put()));
+        settings.setKey(readOnlyKey.get());
     }
 
     void TearDown() override
     {
         logFile::closeSharedLogFile();
         logFile::setLoggingEnabled(0);
-        if (readOnlyKey)
-            RegCloseKey(readOnlyKey);
+        readOnlyKey.close();
         DeleteFileW(logName.c_str());
         RemoveDirectoryW(folder.c_str());
         RegistryBackEnd::TearDown();
@@ -67,7 +66,7 @@ protected:
 
     std::wstring folder;
     std::wstring logName;
-    HKEY readOnlyKey = nullptr;
+    uniqueKey readOnlyKey;
 };
 
 } // namespace

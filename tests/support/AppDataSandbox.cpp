@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "platform/support/uniqueHandle.h"
+
 namespace vxtest {
 
 void AppDataSandbox::SetUp()
@@ -17,14 +19,14 @@ void AppDataSandbox::SetUp()
     ASSERT_TRUE(CreateDirectoryW(scratch_.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(appData_.c_str(), nullptr));
 
-    HKEY key = nullptr;
+    uniqueKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER,
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(appData_.c_str()),
+                              0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+    RegSetValueExW(key.get(), L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(appData_.c_str()),
                    static_cast<DWORD>((appData_.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    key.close();
 
     wchar_t path[MAX_PATH] = L"";
     SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);

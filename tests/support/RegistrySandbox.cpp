@@ -1,5 +1,7 @@
 #include "support/RegistrySandbox.h"
 
+#include "platform/support/uniqueHandle.h"
+
 #include <mutex>
 #include <random>
 
@@ -19,8 +21,8 @@ ULONGLONG nowFileTime()
 // Deletes scratch keys whose last write is older than a day.
 void sweepStaleScratchKeys()
 {
-    HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_READ | KEY_WRITE, &root) != ERROR_SUCCESS)
+    uniqueKey root;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_READ | KEY_WRITE, root.put()) != ERROR_SUCCESS)
         return;
     const ULONGLONG day = 24ull * 3600ull * 10000000ull;
     const ULONGLONG now = nowFileTime();
@@ -28,15 +30,14 @@ void sweepStaleScratchKeys()
         wchar_t name[256];
         DWORD chars = 256;
         FILETIME written{};
-        if (RegEnumKeyExW(root, index, name, &chars, nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(root.get(), index, name, &chars, nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS)
             break;
         const ULONGLONG when = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-        if (now > when && now - when > day && RegDeleteTreeW(root, name) == ERROR_SUCCESS &&
-            RegDeleteKeyW(root, name) == ERROR_SUCCESS)
+        if (now > when && now - when > day && RegDeleteTreeW(root.get(), name) == ERROR_SUCCESS &&
+            RegDeleteKeyW(root.get(), name) == ERROR_SUCCESS)
             continue; // the same index now names the next key
         ++index;
     }
-    RegCloseKey(root);
 }
 
 std::wstring uniqueScratchName()
@@ -70,14 +71,12 @@ void RegistrySandbox::SetUp()
     scratchName_ = uniqueScratchName();
     scratchPath_ = std::wstring(kSandboxRoot) + L"\\" + scratchName_;
     for (const Root& root : kRoots) {
-        HKEY target = nullptr;
         const std::wstring path = scratchPath_ + L"\\" + root.subKey;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &target, nullptr));
-        overrideTargets_[&root - kRoots] = target;
+                                                 nullptr, overrideTargets_[&root - kRoots].put(), nullptr));
     }
     for (const Root& root : kRoots)
-        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(root.predefined, overrideTargets_[&root - kRoots]));
+        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(root.predefined, overrideTargets_[&root - kRoots].get()));
     overridden_ = true;
 }
 
@@ -88,17 +87,13 @@ void RegistrySandbox::TearDown()
             RegOverridePredefKey(root.predefined, nullptr);
         overridden_ = false;
     }
-    for (HKEY& target : overrideTargets_) {
-        if (target)
-            RegCloseKey(target);
-        target = nullptr;
-    }
+    for (uniqueKey& target : overrideTargets_)
+        target.close();
     if (!scratchName_.empty()) {
-        HKEY parent = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_ALL_ACCESS, &parent) == ERROR_SUCCESS) {
-            RegDeleteTreeW(parent, scratchName_.c_str());
-            RegDeleteKeyW(parent, scratchName_.c_str());
-            RegCloseKey(parent);
+        uniqueKey parent;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kSandboxRoot, 0, KEY_ALL_ACCESS, parent.put()) == ERROR_SUCCESS) {
+            RegDeleteTreeW(parent.get(), scratchName_.c_str());
+            RegDeleteKeyW(parent.get(), scratchName_.c_str());
         }
     }
 }
@@ -106,30 +101,26 @@ void RegistrySandbox::TearDown()
 RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring& name)
 {
     RawValue result;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    uniqueKey key;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return result;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
         result.bytes.resize(size);
-        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(result.bytes.data()), &size) ==
+        if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(result.bytes.data()), &size) ==
             ERROR_SUCCESS) {
             result.present = true;
             result.type = type;
             result.bytes.resize(size);
         }
     }
-    RegCloseKey(key);
     return result;
 }
 
 bool keyExists(HKEY root, const std::wstring& subKey)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    uniqueKey key;
+    return RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 std::string dwordBytes(DWORD value)
@@ -149,8 +140,8 @@ std::wstring trimmedSystemMessage(DWORD status)
     wchar_t* message = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
                    status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    const uniqueLocalMemory owner(message);
     std::wstring text = message ? message : L"";
-    LocalFree(message);
     while (!text.empty() &&
            (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r' || text.back() == L'\n'))
         text.pop_back();

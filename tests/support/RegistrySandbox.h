@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "platform/support/uniqueHandle.h"
+
 #include <string>
 
 namespace vxtest {
@@ -25,7 +27,7 @@ protected:
 private:
     std::wstring scratchName_;
     std::wstring scratchPath_;
-    HKEY overrideTargets_[3] = {};
+    uniqueKey overrideTargets_[3];
     bool overridden_ = false;
 };
 

@@ -9,6 +9,7 @@
 // never remove each other's keys).
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
+#include "platform/support/uniqueHandle.h"
 
 #include "platform/framework/CString.h"
 #include "platform/serviceHelper/accountHelper.h"
@@ -106,13 +107,13 @@ int runServiceCommand(const std::wstring& arguments, DWORD timeout = 60000)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
-    CloseHandle(process.hThread);
+    uniqueKernelHandle(process.hThread).close();
+    const uniqueKernelHandle program(process.hProcess);
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, timeout) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(program.get(), timeout) == WAIT_OBJECT_0)
+        GetExitCodeProcess(program.get(), &code);
     else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
+        TerminateProcess(program.get(), 1);
     return static_cast<int>(code);
 }
 
@@ -124,9 +125,8 @@ public:
     {
         if (process_) {
             stop();
-            if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0)
-                TerminateProcess(process_, 1);
-            CloseHandle(process_);
+            if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0)
+                TerminateProcess(process_.get(), 1);
         }
     }
 
@@ -134,39 +134,36 @@ public:
     bool start()
     {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        HANDLE inputRead = nullptr;
-        if (!CreatePipe(&inputRead, &input_, &inheritable, 0))
+        uniqueKernelHandle inputRead;
+        if (!CreatePipe(inputRead.put(), input_.put(), &inheritable, 0))
             return false;
-        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
         std::wstring commandLine = L"\"" + servicePath() + L"\" console --pipe " + pipe_;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = inputRead;
+        startup.hStdInput = inputRead.get();
         startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION process{};
         const BOOL started =
             CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-        CloseHandle(inputRead);
+        inputRead.close();
         if (!started)
             return false;
-        CloseHandle(process.hThread);
-        process_ = process.hProcess;
-        return waitForPipe(pipe_, process_, 30000);
+        uniqueKernelHandle(process.hThread).close();
+        process_.reset(process.hProcess);
+        return waitForPipe(pipe_, process_.get(), 30000);
     }
 
     // Asks the program to stop (the end of its input) and returns its exit code, -1 when it
     // did not end in time.
     int stop()
     {
-        if (input_) {
-            CloseHandle(input_);
-            input_ = nullptr;
-        }
+        input_.close();
         DWORD code = static_cast<DWORD>(-1);
-        if (process_ && WaitForSingleObject(process_, 30000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process_, &code);
+        if (process_ && WaitForSingleObject(process_.get(), 30000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process_.get(), &code);
         return static_cast<int>(code);
     }
 
@@ -174,15 +171,15 @@ public:
     void sendLine(const char* line)
     {
         DWORD written = 0;
-        WriteFile(input_, line, static_cast<DWORD>(strlen(line)), &written, nullptr);
+        WriteFile(input_.get(), line, static_cast<DWORD>(strlen(line)), &written, nullptr);
     }
 
-    HANDLE process() const { return process_; }
+    HANDLE process() const { return process_.get(); }
 
 private:
     std::wstring pipe_;
-    HANDLE process_ = nullptr;
-    HANDLE input_ = nullptr;
+    uniqueKernelHandle process_;
+    uniqueKernelHandle input_;
 };
 
 // Settings file bytes, built by hand so that they can be damaged.
@@ -210,23 +207,22 @@ struct exchange {
 exchange sendRaw(const std::wstring& pipe, const std::string& bytes)
 {
     exchange result;
-    HANDLE client = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 200 && client == INVALID_HANDLE_VALUE; ++attempt) {
-        client = CreateFileW(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                             OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IMPERSONATION, nullptr);
-        if (client == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY)
+    uniqueKernelHandle client;
+    for (int attempt = 0; attempt < 200 && !client; ++attempt) {
+        client.reset(CreateFileW(pipe.c_str(), GENERIC_READ | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IMPERSONATION, nullptr));
+        if (!client && GetLastError() == ERROR_PIPE_BUSY)
             WaitNamedPipeW(pipe.c_str(), 100);
-        else if (client == INVALID_HANDLE_VALUE)
+        else if (!client)
             return result;
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
-    SetNamedPipeHandleState(client, &mode, nullptr, nullptr);
+    SetNamedPipeHandleState(client.get(), &mode, nullptr, nullptr);
     DWORD written = 0, read = 0;
     BYTE answer[64];
-    if (WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        ReadFile(client, answer, sizeof answer, &read, nullptr))
+    if (WriteFile(client.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        ReadFile(client.get(), answer, sizeof answer, &read, nullptr))
         result.answered = updateServiceProtocol::decodeAnswer(answer, read, result.answer);
-    CloseHandle(client);
     return result;
 }
 
