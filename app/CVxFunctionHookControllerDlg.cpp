@@ -37,14 +37,77 @@ template <size_t N> void copyPath(wchar_t (&field)[N], const CString& text)
         field[i] = i < length ? source[i] : L'\0';
 }
 
-// The boxes that setAllOptionBoxes sets to its state, in its order (1026 comes
-// twice); 1040 and 1041 are cleared in between whatever the state.
-const int kAllBoxesFirst[] = {1026, 1002, 1003, 1004, 1008, 1019, 1043, 1027, 1026};
-const int kAlwaysCleared[] = {1040, 1041};
-const int kAllBoxesSecond[] = {1042, 1005, 1006, 1011, 1012, 1014, 1015, 1035, 1024, 1010, 1013, 1025, 1017, 1036};
-// Select All leaves these unchecked: heap validate, return code breakpoint,
-// validate FHI, enable breakpoints.
-const int kNotSelectedByAll[] = {1010, 1013, 1025, 1015};
+// What Select All and Deselect All (and Reset, which deselects) do to a box.
+enum allBoxes {
+    follow,      // checked by Select All, cleared by Deselect All
+    notSelected, // cleared by Deselect All; Select All leaves it unchecked
+    cleared,     // cleared by both
+    kept,        // neither touches it
+};
+
+// The record field that a box shows: a switch of the function hook information debug
+// options, of the profiler hook tracing options, or a general settings flag.
+struct boxField {
+    int _fhiDebugData::*fhi;
+    int _profilerHookDebugData::*phi;
+    int SettingData::*general;
+
+    int& of(MemoryData& settings) const
+    {
+        if (fhi)
+            return settings.fhiDebugData.*fhi;
+        if (phi)
+            return settings.phdd.*phi;
+        return settings.*general;
+    }
+};
+constexpr boxField fhiSwitch(int _fhiDebugData::*field) { return {field, nullptr, nullptr}; }
+constexpr boxField phiSwitch(int _profilerHookDebugData::*field) { return {nullptr, field, nullptr}; }
+constexpr boxField generalFlag(int SettingData::*field) { return {nullptr, nullptr, field}; }
+
+struct optionBox {
+    int id;
+    boxField field;
+    allBoxes all;
+};
+
+// Every option box once, in the order of the dialog's box table: its field, and what Select
+// All and Deselect All do to it. Loading sets each box from its field; saving copies each
+// box into its field.
+// clang-format off
+const optionBox kOptionBoxes[] = {
+    // affects hooking speed
+    {IDC_DO_DISASSEMBLY,                  fhiSwitch(&_fhiDebugData::fhiDebugDoDisassembly),                follow},
+    {IDC_WRITE_DISASSEMBLY_TO_LOG,        fhiSwitch(&_fhiDebugData::fhiDebugWriteDisassemblyToLog),        follow},
+    {IDC_SHOW_DISASSEMBLY,                fhiSwitch(&_fhiDebugData::fhiDebugShowDisassembly),              follow},
+    {IDC_TRACK_FHI_IN_LOG_FILE,           fhiSwitch(&_fhiDebugData::fhiDebugTrackFHIInLogFile),            follow},
+    {IDC_TRACK_DOTNET_PROFILER,           phiSwitch(&_profilerHookDebugData::trackDotNetProfiler),         follow},
+    {IDC_TRACK_FUNCTION_HOOKING,          phiSwitch(&_profilerHookDebugData::trackFunctionHooking),        follow},
+    {IDC_TRACK_FILE_LINE_HOOKS,           phiSwitch(&_profilerHookDebugData::trackFileLineHooks),          follow},
+    {IDC_DISASSEMBLE_LINE_HOOKING,        phiSwitch(&_profilerHookDebugData::disassembleLineHooking),      follow},
+    {IDC_HIDE_SYMBOL_NAMES,               phiSwitch(&_profilerHookDebugData::hideSymbolNames),             cleared},
+    {IDC_HIDE_FILENAMES,                  phiSwitch(&_profilerHookDebugData::hideFilenames),               cleared},
+    // affects execution speed once hooking is complete
+    {IDC_TRACK_FUNCTION_CALLS_ENTRY_EXIT, phiSwitch(&_profilerHookDebugData::trackFunctionCallsEntryExit), follow},
+    {IDC_TRACK_FUNCTION_CALLS_EXTRA,      phiSwitch(&_profilerHookDebugData::trackFunctionCallsExtra),     kept},
+    {IDC_TRACK_FUNCTION_CALL_PARENT_LIST, phiSwitch(&_profilerHookDebugData::trackFunctionCallParentList), kept},
+    // below the rule
+    {IDC_CHECK_CALLS,                     fhiSwitch(&_fhiDebugData::fhiDebugCheckCalls),                   follow},
+    {IDC_LOG_VM_PROTECT,                  fhiSwitch(&_fhiDebugData::fhiDebugLogVMProtect),                 follow},
+    {IDC_CHANGED_EPILOGUE_ORDER,          fhiSwitch(&_fhiDebugData::fhiDebugChangedEpilogueOrder),         follow},
+    {IDC_DUMP_HOOKED_MEMORY_ADDRESSES,    fhiSwitch(&_fhiDebugData::fhiDebugDumpHookedMemoryAddresses),    follow},
+    {IDC_SCAN_FAIL,                       fhiSwitch(&_fhiDebugData::fhiDebugScanFail),                     follow},
+    {IDC_RET_CODE_BREAKPOINT,             fhiSwitch(&_fhiDebugData::fhiDebugRetCodeBreakpoint),            notSelected},
+    {IDC_ENABLE_BREAKPOINTS,              fhiSwitch(&_fhiDebugData::fhiDebugEnableBreakpoints),            notSelected},
+    {IDC_DEBUG_FHI,                       fhiSwitch(&_fhiDebugData::fhiDebugFHI),                          follow},
+    {IDC_TRACK_EXCEPTIONS,                fhiSwitch(&_fhiDebugData::fhiDebugTrackExceptions),              follow},
+    {IDC_TRACK_DLLMAIN_HOOK,              generalFlag(&SettingData::debugDllMainHook),                     follow},
+    {IDC_TRACK_MEMORY_MAPPED_FILES,       phiSwitch(&_profilerHookDebugData::trackMemoryMappedFiles),      follow},
+    {IDC_VALIDATE_FHI,                    fhiSwitch(&_fhiDebugData::fhiDebugValidateFHI),                  notSelected},
+    {IDC_HEAP_VALIDATE,                   fhiSwitch(&_fhiDebugData::fhiDebugHeapValidate),                 notSelected},
+};
+// clang-format on
+static_assert(sizeof kOptionBoxes / sizeof kOptionBoxes[0] == 26, "the dialog has 26 option boxes");
 
 } // namespace
 
@@ -141,43 +204,9 @@ void CVxFunctionHookControllerDlg::loadOptions()
         settings.readProfilerTracingSettings(reader);
         reader.readInt(kDllMainHookValueName, settings.debugDllMainHook);
     }
-    const _fhiDebugData& fhi = settings.fhiDebugData;
-    const _profilerHookDebugData& phi = settings.phdd;
-
-    SetDlgItemText(IDC_LOG_FILE, fhi.fhiDebugLogFileName);
-    const struct {
-        int id;
-        int value;
-    } boxes[] = {
-        {1026, phi.disassembleLineHooking},
-        {1002, fhi.fhiDebugDoDisassembly},
-        {1003, fhi.fhiDebugWriteDisassemblyToLog},
-        {1004, fhi.fhiDebugShowDisassembly},
-        {1008, phi.trackFileLineHooks},
-        {1019, fhi.fhiDebugTrackFHIInLogFile},
-        {1043, phi.trackFunctionCallsEntryExit},
-        {1044, phi.trackFunctionCallsExtra},
-        {1034, phi.trackFunctionCallParentList},
-        {1027, phi.trackFunctionHooking},
-        {1035, settings.debugDllMainHook},
-        {1040, phi.hideSymbolNames},
-        {1041, phi.hideFilenames},
-        {1042, phi.trackDotNetProfiler},
-        {1005, fhi.fhiDebugCheckCalls},
-        {1006, fhi.fhiDebugLogVMProtect},
-        {1011, fhi.fhiDebugChangedEpilogueOrder},
-        {1012, fhi.fhiDebugDumpHookedMemoryAddresses},
-        {1014, fhi.fhiDebugScanFail},
-        {1015, fhi.fhiDebugEnableBreakpoints},
-        {1024, fhi.fhiDebugFHI},
-        {1010, fhi.fhiDebugHeapValidate},
-        {1013, fhi.fhiDebugRetCodeBreakpoint},
-        {1025, fhi.fhiDebugValidateFHI},
-        {1017, fhi.fhiDebugTrackExceptions},
-        {1036, phi.trackMemoryMappedFiles},
-    };
-    for (const auto& box : boxes)
-        CheckDlgButton(box.id, box.value ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemText(IDC_LOG_FILE, settings.fhiDebugData.fhiDebugLogFileName);
+    for (const optionBox& box : kOptionBoxes)
+        CheckDlgButton(box.id, box.field.of(settings) ? BST_CHECKED : BST_UNCHECKED);
 
     closeProductKey();
 }
@@ -196,37 +225,10 @@ BOOL CVxFunctionHookControllerDlg::saveOptions()
     CString logFile;
     GetDlgItemText(IDC_LOG_FILE, logFile);
     copyPath(fhi.fhiDebugLogFileName, logFile);
-
-    fhi.fhiDebugDoDisassembly = boxState(1002);
-    fhi.fhiDebugWriteDisassemblyToLog = boxState(1003);
-    fhi.fhiDebugShowDisassembly = boxState(1004);
-    fhi.fhiDebugTrackFHIInLogFile = boxState(1019);
-    settings.debugDllMainHook = boxState(1035);
-    phi.disassembleLineHooking = boxState(1026);
-    phi.trackFunctionCallsEntryExit = boxState(1043);
-    phi.trackFunctionCallsExtra = boxState(1044);
-    phi.trackFunctionCallParentList = boxState(1034);
-    phi.trackFunctionHooking = boxState(1027);
-    phi.trackFileLineHooks = boxState(1008);
-    phi.hideSymbolNames = boxState(1040);
-    phi.hideFilenames = boxState(1041);
-    phi.trackDotNetProfiler = boxState(1042);
-
     copyPath(phi.hookingLogFile, logFile);
-
-    fhi.fhiDebugCheckCalls = boxState(1005);
-    fhi.fhiDebugLogVMProtect = boxState(1006);
-    fhi.fhiDebugHeapValidate = boxState(1010);
-    fhi.fhiDebugChangedEpilogueOrder = boxState(1011);
-    fhi.fhiDebugDumpHookedMemoryAddresses = boxState(1012);
-    fhi.fhiDebugRetCodeBreakpoint = boxState(1013);
-    fhi.fhiDebugScanFail = boxState(1014);
-    fhi.fhiDebugEnableBreakpoints = boxState(1015);
-    fhi.fhiDebugFHI = boxState(1024);
-    fhi.fhiDebugValidateFHI = boxState(1025);
-    fhi.fhiDebugTrackExceptions = boxState(1017);
-    phi.trackMemoryMappedFiles = boxState(1036);
-
+    for (const optionBox& box : kOptionBoxes)
+        box.field.of(settings) = boxState(box.id);
+    // "Validate FHI" also stands for the hook's heap validation, which has no box of its own.
     phi.doHeapValidate = fhi.fhiDebugValidateFHI;
 
     CString errorText;
@@ -277,12 +279,12 @@ void CVxFunctionHookControllerDlg::resetOptions()
 
 void CVxFunctionHookControllerDlg::setAllOptionBoxes(UINT state)
 {
-    for (int id : kAllBoxesFirst)
-        CheckDlgButton(id, state);
-    for (int id : kAlwaysCleared)
-        CheckDlgButton(id, BST_UNCHECKED);
-    for (int id : kAllBoxesSecond)
-        CheckDlgButton(id, state);
+    for (const optionBox& box : kOptionBoxes) {
+        if (box.all == follow || box.all == notSelected)
+            CheckDlgButton(box.id, state);
+        else if (box.all == cleared)
+            CheckDlgButton(box.id, BST_UNCHECKED);
+    }
 }
 
 void CVxFunctionHookControllerDlg::OnReset()
@@ -293,8 +295,10 @@ void CVxFunctionHookControllerDlg::OnReset()
 void CVxFunctionHookControllerDlg::OnSelectAll()
 {
     setAllOptionBoxes(1);
-    for (int id : kNotSelectedByAll)
-        CheckDlgButton(id, BST_UNCHECKED);
+    for (const optionBox& box : kOptionBoxes) {
+        if (box.all == notSelected)
+            CheckDlgButton(box.id, BST_UNCHECKED);
+    }
 }
 
 void CVxFunctionHookControllerDlg::OnDeselectAll()
