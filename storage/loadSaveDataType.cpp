@@ -44,13 +44,20 @@ public:
         snprintf(text, sizeof text, "%ld", value);
         line(name, tag, text);
     }
-    // The low byte of each character, up to the first NUL or maxChars characters.
+    // The low byte of each character, up to the first character whose low byte is 0 (in the
+    // 8-bit text that is its end, as for the reader) or maxChars characters. A low byte of LF
+    // or CR would split the line, so such a character is written as "?": it would not survive
+    // the 8-bit text anyway, and the lines after it must.
     void text(const char* name, const wchar_t* text, size_t maxChars)
     {
         out_.appendText(name);
         out_.appendText(":sstring:");
-        for (size_t i = 0; text && i < maxChars && text[i] != L'\0'; ++i) {
+        for (size_t i = 0; text && i < maxChars; ++i) {
             char byte = static_cast<char>(text[i] & 0xFF);
+            if (byte == '\0')
+                break;
+            if (byte == '\n' || byte == '\r')
+                byte = '?';
             out_.append(&byte, 1);
         }
         out_.appendText("\r\n");
@@ -447,9 +454,11 @@ bool readItemText(loadSaveDataTypeSet& set, lineReader& in)
         if (!in.peekName(name))
             return false;
         loadSaveDataType* item = findItem(set, name.c_str(), k);
-        // A line that names no item is never consumed: every further pass would meet it again.
+        // A line that names no item is never consumed: every further pass would meet it again,
+        // so the reading stops here and the items still to come keep their values. The text was
+        // damaged or is not this set's: say so.
         if (!item)
-            return true;
+            return false;
         if (!readItem(in, *item))
             return false;
     }

@@ -8,6 +8,9 @@
 //
 // Text values are 8-bit: the writer keeps the low byte of each UTF-16 character, the reader
 // converts from the ANSI code page. So characters outside the 8-bit range do not survive.
+// A character whose low byte is 0 ends the value (it is the 8-bit text's NUL); one whose low
+// byte is LF or CR is written as "?", so that it cannot split its line. Both text forms (the
+// memory buffer and the string) hold the same text.
 //
 // The text may come from a file anyone wrote: the reader never reads past its end, reads no
 // more elements than there are lines, and a line without colons or values is just a line
@@ -78,8 +81,9 @@ bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer);
 // Appends the same text to a string (the 8-bit text converted from the ANSI code page).
 bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text);
 
-// Reads the text into the registered variables. False only when a line that was needed could
-// not be read at all (the text ended); true otherwise.
+// Reads the text into the registered variables. False when a line that was needed could not
+// be read at all (the text ended) or when the reading stopped early at a line that names no
+// item (the items after it keep their values); true otherwise.
 bool readItems(loadSaveDataTypeSet& set, const memoryBuffer& buffer);
 bool readItems(loadSaveDataTypeSet& set, const char* text, size_t bytes);
 // The wide form: the text is first converted to the ANSI code page. A null text gives false.

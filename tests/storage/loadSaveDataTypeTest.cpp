@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -272,6 +273,99 @@ TEST(loadSaveDataType, OnlyTheLowByteOfACharacterIsWritten)
     EXPECT_STREQ(L":x", backBuffer); // the value is everything after the second colon
 }
 
+// Characters whose low byte would break the 8-bit text: a low byte of 0 ends the text value
+// (as the reader ends a value at a NUL byte), so the string form holds the same text as the
+// buffer; a low byte of LF or CR would split the line, so the character is written as "?".
+// Either way every other item survives, through both forms.
+TEST(loadSaveDataType, CharactersThatWouldBreakTheTextDoNotCostTheOtherItems)
+{
+    const struct {
+        const wchar_t* text;
+        const char* line;       // the text's value as written
+        const wchar_t* readBack; // what both forms read back
+        const char* why;
+    } rows[] = {
+        {L"A\x0100" L"B", "A", L"A", "U+0100: low byte 0"},
+        {L"\x3000" L"tail", "", L"", "U+3000 first: the value is empty"},
+        {L"x\x4E00", "x", L"x", "U+4E00 last"},
+        {L"A\x010A" L"B", "A?B", L"A?B", "U+010A: low byte LF"},
+        {L"A\x300D" L"B", "A?B", L"A?B", "U+300D: low byte CR"},
+        {L"A\xFF0A" L"B", "A?B", L"A?B", "U+FF0A: low byte LF"},
+        {L"line 1\r\nline 2", "line 1??line 2", L"line 1??line 2", "a real line break"},
+    };
+    for (const auto& row : rows) {
+        stubString text(row.text);
+        wchar_t path[260] = {};
+        wcscpy(path, row.text);
+        DWORD after = 0x1234;
+        CVector<stubString*> list;
+        list.Add(new stubString(row.text));
+        loadSaveDataTypeSet set;
+        addItem(set, loadSaveStubString, L"text", &text);
+        addItem(set, loadSaveWCharBuffer, L"path", path);
+        addItem(set, loadSaveStringList, L"list", &list);
+        addItem(set, loadSaveDword, L"after", &after);
+
+        const std::string line(row.line);
+        const std::string expected = "LoadSaveSetItemCount:dw:0x00000004\r\n"
+                                     "text:sstring:" + line + "\r\n"
+                                     "path:sstring:" + line + "\r\n"
+                                     "list:dw:0x00000001\r\n"
+                                     "list-0:sstring:" + line + "\r\n"
+                                     "after:dw:0x00001234\r\n";
+        EXPECT_EQ(expected, written(set)) << row.why;
+        stubString wide;
+        writeItemsToText(set, wide);
+        EXPECT_EQ(std::wstring(expected.begin(), expected.end()), wide.str()) << row.why;
+
+        for (int form = 0; form < 2; ++form) {
+            stubString backText(L"old");
+            wchar_t backPath[260] = L"old";
+            CVector<stubString*> backList;
+            DWORD backAfter = 0;
+            loadSaveDataTypeSet readSet;
+            addItem(readSet, loadSaveStubString, L"text", &backText);
+            addItem(readSet, loadSaveWCharBuffer, L"path", backPath);
+            addItem(readSet, loadSaveStringList, L"list", &backList);
+            addItem(readSet, loadSaveDword, L"after", &backAfter);
+            EXPECT_TRUE(form == 0 ? readText(readSet, expected) : readItemsFromText(readSet, wide)) << row.why;
+            EXPECT_EQ(stubString(row.readBack), backText) << row.why << " form " << form;
+            EXPECT_STREQ(row.readBack, backPath) << row.why << " form " << form;
+            ASSERT_EQ(1u, backList.GetCount()) << row.why << " form " << form;
+            EXPECT_EQ(stubString(row.readBack), *backList.GetAt(0)) << row.why << " form " << form;
+            EXPECT_EQ(0x1234u, backAfter) << row.why << " form " << form;
+            emptyList(backList);
+        }
+        emptyList(list);
+    }
+}
+
+// A text whose reading stops at a line that names no item (a line split by a stray line
+// break, a damaged or foreign text) leaves the later items at their old values: the read
+// reports that.
+TEST(loadSaveDataType, AReadThatStopsEarlyReportsFailure)
+{
+    DWORD first = 0;
+    stubString text(L"keep");
+    DWORD last = 7;
+    loadSaveDataTypeSet set;
+    addItem(set, loadSaveDword, L"first", &first);
+    addItem(set, loadSaveStubString, L"text", &text);
+    addItem(set, loadSaveDword, L"last", &last);
+    EXPECT_FALSE(readText(set, "LoadSaveSetItemCount:dw:0x00000003\r\n"
+                               "first:dw:0x00000001\r\n"
+                               "text:sstring:C:\\one\n"
+                               "two\r\n"
+                               "last:dw:0x00000009\r\n"));
+    EXPECT_EQ(1u, first);
+    EXPECT_EQ(stubString(L"C:\\one"), text);
+    EXPECT_EQ(7u, last); // never reached
+
+    stubString wide(L"LoadSaveSetItemCount:dw:0x00000003\r\nfirst:dw:0x2\r\nstranger:dw:0x1\r\n");
+    EXPECT_FALSE(readItemsFromText(set, wide));
+    EXPECT_EQ(2u, first);
+}
+
 TEST(loadSaveDataType, ItemNamesAreNarrowedByTheirLowByte)
 {
     DWORD value = 0;
@@ -358,8 +452,8 @@ TEST(loadSaveDataType, TheReaderSurvivesMalformedText)
         {"a line without a value", "LoadSaveSetItemCount:dw:0x2\r\nd:dw\r\ns:sstring\r\n", true, 0, L"", 1},
         {"an empty value", "LoadSaveSetItemCount:dw:0x2\r\nd:dw:\r\ns:sstring:\r\n", true, 0, L"", 1},
         {"an unknown type word", "LoadSaveSetItemCount:dw:0x1\r\nd:zz:0x5\r\n", true, 0, L"keep", 1},
-        {"a line naming no item stops the reading", "LoadSaveSetItemCount:dw:0x2\r\nnobody:dw:0x1\r\nd:dw:0x5\r\n",
-         true, 7, L"keep", 1},
+        {"a line naming no item stops the reading, and says so",
+         "LoadSaveSetItemCount:dw:0x2\r\nnobody:dw:0x1\r\nd:dw:0x5\r\n", false, 7, L"keep", 1},
         {"a misnamed count line", "Count:dw:0x1\r\nd:dw:0x5\r\n", true, 7, L"keep", 1},
         {"a huge list count", "LoadSaveSetItemCount:dw:0x1\r\nlist:dw:0xffffffff\r\nlist-0:dw:0x1\r\n", false, 7,
          L"keep", 1},
@@ -388,4 +482,53 @@ TEST(loadSaveDataType, TheReaderSurvivesMalformedText)
     loadSaveDataTypeSet set;
     EXPECT_FALSE(readItemsFromText(set, nullptr));
     EXPECT_FALSE(readItems(set, nullptr, 0));
+}
+
+// Mutations of a text of every kind, through both forms: no crash, no hang, and no list or
+// map grows beyond the number of lines the text has (no allocation beyond the input's size).
+TEST(loadSaveDataType, MutatedTextsAreReadSafely)
+{
+    variables original;
+    original.fill();
+    loadSaveDataTypeSet writeSet;
+    original.describe(writeSet);
+    const std::string valid = written(writeSet);
+    const char interesting[] = {':', '\n', '\r', '\0', '0', '9', 'x', 'f', '-', 'F', '\x80', '\xff'};
+    unsigned int seed = 2024;
+    auto next = [&seed](unsigned int below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = valid;
+        const unsigned int edits = 1 + next(6);
+        for (unsigned int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = next(static_cast<unsigned int>(text.size()));
+            switch (next(5)) {
+            case 0: text[at] = interesting[next(sizeof interesting)]; break;
+            case 1: text[at] = static_cast<char>(next(256)); break;
+            case 2: text.erase(at, 1 + next(8)); break;
+            case 3: text.insert(at, 1, interesting[next(sizeof interesting)]); break;
+            default: text.resize(at); break;
+            }
+        }
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        for (int form = 0; form < 2; ++form) {
+            variables back;
+            loadSaveDataTypeSet readSet;
+            back.describe(readSet);
+            if (form == 0) {
+                readText(readSet, text);
+            } else {
+                std::wstring wide(text.begin(), text.end());
+                for (wchar_t& ch : wide)
+                    ch = static_cast<wchar_t>(static_cast<unsigned char>(ch));
+                readItemsFromText(readSet, wide.c_str());
+            }
+            EXPECT_LE(back.strings.GetCount(), lines) << round;
+            EXPECT_LE(back.numbers.GetCount(), lines) << round;
+            EXPECT_LE(back.dlls.GetCount(), lines) << round;
+            EXPECT_LT(wcslen(back.buffer), 260u) << round;
+        }
+    }
 }
