@@ -282,6 +282,17 @@ void logFile::writeBlanks(int count)
     }
 }
 
+BOOL logFile::beginAppend()
+{
+    // A composed write is a writer like the static ones: while logging is off it touches no
+    // file at all (it would otherwise create the file and, since closing needs logging on,
+    // leave it open).
+    if (loggingEnabled.load() == 0)
+        return FALSE;
+    openForWrite();
+    return TRUE;
+}
+
 void logFile::finish(BOOL closeAfter)
 {
     if (closeAfter)
@@ -291,7 +302,8 @@ void logFile::finish(BOOL closeAfter)
 void logFile::appendBlanks(int count, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeBlanks(count);
     finish(closeAfter);
 }
@@ -299,7 +311,8 @@ void logFile::appendBlanks(int count, BOOL closeAfter)
 void logFile::appendText(const char* text, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeText(text);
     finish(closeAfter);
 }
@@ -307,7 +320,8 @@ void logFile::appendText(const char* text, BOOL closeAfter)
 void logFile::appendText(const wchar_t* text, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeText(text);
     finish(closeAfter);
 }
@@ -315,7 +329,8 @@ void logFile::appendText(const wchar_t* text, BOOL closeAfter)
 void logFile::appendText(const stubString& text, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeText(text);
     finish(closeAfter);
 }
@@ -323,7 +338,8 @@ void logFile::appendText(const stubString& text, BOOL closeAfter)
 void logFile::appendTextAsBytes(const wchar_t* text, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeTextAsBytes(text);
     finish(closeAfter);
 }
@@ -331,7 +347,8 @@ void logFile::appendTextAsBytes(const wchar_t* text, BOOL closeAfter)
 void logFile::appendBytes(const void* bytes, DWORD count, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeBytes(bytes, count);
     finish(closeAfter);
 }
@@ -339,7 +356,8 @@ void logFile::appendBytes(const void* bytes, DWORD count, BOOL closeAfter)
 void logFile::appendDecimalLine(int value, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeDecimal(value);
     writeText("\r\n");
     finish(closeAfter);
@@ -348,7 +366,8 @@ void logFile::appendDecimalLine(int value, BOOL closeAfter)
 void logFile::appendHex32Line(DWORD value, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeHex32(value);
     writeText("\r\n");
     finish(closeAfter);
@@ -357,7 +376,8 @@ void logFile::appendHex32Line(DWORD value, BOOL closeAfter)
 void logFile::appendHex64Line(DWORD64 value, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeHex64(value);
     writeText("\r\n");
     finish(closeAfter);
@@ -366,7 +386,8 @@ void logFile::appendHex64Line(DWORD64 value, BOOL closeAfter)
 void logFile::appendTextValueLine(const char* text, DWORD64 value, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeText(text);
     writeText(" ");
     writeHex64(value);
@@ -377,7 +398,8 @@ void logFile::appendTextValueLine(const char* text, DWORD64 value, BOOL closeAft
 void logFile::appendTextValueLine(const wchar_t* text, DWORD64 value, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeTextAsBytes(text);
     writeText(" ");
     writeHex64(value);
@@ -414,7 +436,8 @@ void logFile::appendTraceLine(const char* text, DWORD64 value, const DWORD64* ne
                               DWORD timeStamp, DWORD threadId, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeText(text);
     writeTraceTail(*this, value, newValue, heap, timeStamp, threadId);
     finish(closeAfter);
@@ -424,7 +447,8 @@ void logFile::appendTraceLine(const wchar_t* text, DWORD64 value, const DWORD64*
                               DWORD timeStamp, DWORD threadId, BOOL closeAfter)
 {
     lastErrorKeeper keep;
-    openForWrite();
+    if (!beginAppend())
+        return;
     writeTextAsBytes(text);
     writeTraceTail(*this, value, newValue, heap, timeStamp, threadId);
     finish(closeAfter);

@@ -47,7 +47,8 @@ public:
     void writeHex64(DWORD64 value);
     void writeBlanks(int count);
 
-    // Composed writes: open, write, then close unless closeAfter is FALSE.
+    // Composed writes: open, write, then close unless closeAfter is FALSE. While logging is off
+    // they do nothing (no file is created or opened).
     void appendBlanks(int count, BOOL closeAfter);
     void appendText(const char* text, BOOL closeAfter);
     void appendText(const wchar_t* text, BOOL closeAfter);
@@ -142,6 +143,7 @@ public:
 
 private:
     BOOL openForWrite();
+    BOOL beginAppend(); // FALSE while logging is off; otherwise opens (a failed open is skipped)
     void closeHandleNow();
     void releaseFileName();
     void writeRaw(const void* bytes, DWORD count);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using diagtest::utf16Bytes;
@@ -97,6 +98,40 @@ TEST_F(LogFileTest, WithLoggingOffNoWriterCreatesAFile)
         c.write(folder.file(L"off.txt").c_str());
     logFile::writeThreadId(folder.file(L"off.txt").c_str());
     EXPECT_EQ(0, folder.entryCount());
+}
+
+// The composed writes of a logFile object are writers too: with logging off none of them
+// creates or opens its file, whether it would close the file afterwards or leave it open.
+TEST_F(LogFileTest, WithLoggingOffNoComposedWriteOfAnObjectOpensItsFile)
+{
+    ASSERT_EQ(0, logFile::getLoggingEnabled());
+    const std::wstring path = folder.file(L"object.txt");
+    const DWORD64 value = 0x1234;
+    const std::vector<std::pair<const char*, std::function<void(logFile&, BOOL)>>> writes = {
+        {"blanks", [](logFile& f, BOOL close) { f.appendBlanks(2, close); }},
+        {"narrow text", [](logFile& f, BOOL close) { f.appendText("n", close); }},
+        {"wide text", [](logFile& f, BOOL close) { f.appendText(L"w", close); }},
+        {"stubString text", [](logFile& f, BOOL close) { f.appendText(stubString(L"s"), close); }},
+        {"text as bytes", [](logFile& f, BOOL close) { f.appendTextAsBytes(L"b", close); }},
+        {"bytes", [](logFile& f, BOOL close) { f.appendBytes(kBytes, sizeof kBytes, close); }},
+        {"decimal line", [](logFile& f, BOOL close) { f.appendDecimalLine(1, close); }},
+        {"hex32 line", [](logFile& f, BOOL close) { f.appendHex32Line(1, close); }},
+        {"hex64 line", [](logFile& f, BOOL close) { f.appendHex64Line(1, close); }},
+        {"text value line", [=](logFile& f, BOOL close) { f.appendTextValueLine("t", value, close); }},
+        {"wide text value line", [=](logFile& f, BOOL close) { f.appendTextValueLine(L"t", value, close); }},
+        {"trace line", [=](logFile& f, BOOL close) { f.appendTraceLine("t", value, nullptr, nullptr, 1, 2, close); }},
+        {"wide trace line",
+         [=](logFile& f, BOOL close) { f.appendTraceLine(L"t", value, &value, &value, 1, 2, close); }},
+    };
+    for (const auto& write : writes) {
+        for (BOOL close : {TRUE, FALSE}) {
+            logFile file;
+            file.setFileName(path.c_str());
+            write.second(file, close);
+            EXPECT_FALSE(file.isOpen()) << write.first << " close " << close;
+            EXPECT_EQ(0, folder.entryCount()) << write.first << " close " << close;
+        }
+    }
 }
 
 TEST_F(LogFileTest, EachWriterWritesItsLineFormat)
