@@ -17,65 +17,104 @@ wchar_t productLogFilePathCache[kCachedPathChars];
 wchar_t userInterfaceLogFilePathCache[kCachedPathChars];
 wchar_t profileFolderBuffer[kCachedPathChars];
 
-// Appends as much of `text` as fits, always leaving a NUL inside the buffer.
-void appendBounded(wchar_t* buffer, size_t bufferChars, const wchar_t* text)
-{
-    size_t length = wcslen(buffer);
-    while (*text != L'\0' && length + 1 < bufferChars) {
-        buffer[length++] = *text++;
+// A product path built piece by piece into a buffer that holds `limit` characters and a NUL.
+// A piece that does not fit whole spoils the path: cut, it would name another file or folder.
+class productPathBuilder {
+public:
+    productPathBuilder(wchar_t* buffer, size_t limit) : buffer_(buffer), limit_(limit) { buffer_[0] = L'\0'; }
+
+    // Starts with the application-data folder. False (and the path empty) when there is none.
+    bool startWithAppDataFolder()
+    {
+        wchar_t appData[kSharedPathChars] = L"";
+        getShellFolderPath(nullptr, kAppDataFolder, nullptr, 0, appData);
+        appData[kSharedPathChars - 1] = L'\0';
+        append(appData);
+        return appData[0] != L'\0';
     }
-    buffer[length] = L'\0';
-}
-
-bool endsWithBackslash(const wchar_t* text)
-{
-    const size_t length = wcslen(text);
-    return length > 0 && text[length - 1] == L'\\';
-}
-
-void appendBackslashUnlessPresent(wchar_t* buffer, size_t bufferChars)
-{
-    if (!endsWithBackslash(buffer)) {
-        appendBounded(buffer, bufferChars, L"\\");
+    void append(const wchar_t* text)
+    {
+        const size_t length = wcslen(text);
+        if (!fits_ || length > limit_ - length_) {
+            fits_ = false;
+            return;
+        }
+        wmemcpy(buffer_ + length_, text, length + 1);
+        length_ += length;
     }
-}
+    void appendBackslashUnlessPresent()
+    {
+        if (length_ == 0 || buffer_[length_ - 1] != L'\\')
+            append(L"\\");
+    }
+    // The path so far names a folder that is created once the whole path is known to fit.
+    void markFolder() { folderEnds_[folders_++] = length_; }
 
-// Fills `buffer` with the application-data folder. False (buffer empty) when there is none.
-bool startWithAppDataFolder(wchar_t* buffer)
-{
-    buffer[0] = L'\0';
-    getShellFolderPath(nullptr, kAppDataFolder, nullptr, 0, buffer);
-    buffer[kSharedPathChars - 1] = L'\0';
-    return buffer[0] != L'\0';
-}
+    // The path, or the empty path when it did not fit; the marked folders are created
+    // (failures ignored) only for a path that fits.
+    const wchar_t* finish()
+    {
+        if (!fits_) {
+            buffer_[0] = L'\0';
+            return buffer_;
+        }
+        for (size_t i = 0; i < folders_; ++i) {
+            const wchar_t kept = buffer_[folderEnds_[i]];
+            buffer_[folderEnds_[i]] = L'\0';
+            CreateDirectoryW(buffer_, nullptr);
+            buffer_[folderEnds_[i]] = kept;
+        }
+        return buffer_;
+    }
 
-// <appdata>\Tarnwell, then (by the caller) the separator, then [prefix ]product.
-void appendMakerFolder(wchar_t* buffer)
-{
-    appendBounded(buffer, kSharedPathChars, L"\\");
-    appendBounded(buffer, kSharedPathChars, kMakerFolderName);
-    CreateDirectoryW(buffer, nullptr);
-}
+private:
+    wchar_t* buffer_;
+    size_t limit_;
+    size_t length_ = 0;
+    bool fits_ = true;
+    size_t folderEnds_[2] = {};
+    size_t folders_ = 0;
+};
 
-void appendProductFolder(wchar_t* buffer, const wchar_t* prefix, const wchar_t* product)
+// <appdata>\Tarnwell (created), the separator (always, or unless present), [prefix ]product
+// (created when there is a product), then "\" unless present and the file name when given.
+const wchar_t* buildProductPath(wchar_t* buffer, size_t limit, const wchar_t* prefix, const wchar_t* product,
+                                const wchar_t* fileName, bool alwaysSeparator)
 {
+    productPathBuilder path(buffer, limit);
+    if (!path.startWithAppDataFolder())
+        return path.finish();
+    path.append(L"\\");
+    path.append(kMakerFolderName);
+    path.markFolder();
+    if (alwaysSeparator)
+        path.append(L"\\");
+    else
+        path.appendBackslashUnlessPresent();
     if (prefix != nullptr && prefix[0] != L'\0') {
-        appendBounded(buffer, kSharedPathChars, prefix);
-        appendBounded(buffer, kSharedPathChars, L" ");
+        path.append(prefix);
+        path.append(L" ");
     }
     if (product != nullptr) {
-        appendBounded(buffer, kSharedPathChars, product);
-        CreateDirectoryW(buffer, nullptr);
+        path.append(product);
+        path.markFolder();
     }
+    if (fileName != nullptr) {
+        path.appendBackslashUnlessPresent();
+        path.append(fileName);
+    }
+    return path.finish();
 }
 
+// The cache holds 259 characters and a NUL: only a path that fits there is taken (into the
+// shared buffer first, as getProductFilePath gives it).
 const wchar_t* cachedProductFilePath(wchar_t* cache, const wchar_t* prefix, const wchar_t* product,
                                      const wchar_t* fileName)
 {
     if (cache[0] == L'\0') {
-        const wchar_t* path = getProductFilePath(prefix, product, fileName);
-        wcsncpy(cache, path, kCachedPathChars - 1);
-        cache[kCachedPathChars - 1] = L'\0';
+        const wchar_t* path =
+            buildProductPath(productFilePathBuffer, kCachedPathChars - 1, prefix, product, fileName, false);
+        wcscpy(cache, path);
     }
     return cache;
 }
@@ -105,30 +144,12 @@ HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wc
 
 const wchar_t* getProductFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName)
 {
-    wchar_t* buffer = productFilePathBuffer;
-    if (!startWithAppDataFolder(buffer)) {
-        return buffer;
-    }
-    appendMakerFolder(buffer);
-    appendBackslashUnlessPresent(buffer, kSharedPathChars);
-    appendProductFolder(buffer, prefix, product);
-    if (fileName != nullptr) {
-        appendBackslashUnlessPresent(buffer, kSharedPathChars);
-        appendBounded(buffer, kSharedPathChars, fileName);
-    }
-    return buffer;
+    return buildProductPath(productFilePathBuffer, kSharedPathChars - 1, prefix, product, fileName, false);
 }
 
 const wchar_t* getProductFolder(const wchar_t* prefix, const wchar_t* product)
 {
-    wchar_t* buffer = productFolderBuffer;
-    if (!startWithAppDataFolder(buffer)) {
-        return buffer;
-    }
-    appendMakerFolder(buffer);
-    appendBounded(buffer, kSharedPathChars, L"\\");
-    appendProductFolder(buffer, prefix, product);
-    return buffer;
+    return buildProductPath(productFolderBuffer, kSharedPathChars - 1, prefix, product, nullptr, true);
 }
 
 const wchar_t* getProductLogFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName)

@@ -28,14 +28,17 @@ HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wc
 // `prefix`, `product` and `fileName` may be null. A null `fileName` gives the product folder
 // without a trailing backslash. Creates the maker and product folders (failures ignored).
 // Returns a process-wide buffer that the next call overwrites; empty when there is no
-// application-data folder (then nothing is created).
+// application-data folder or when the whole path does not fit in 260 characters (cut, it
+// would name another file): then nothing is created.
 const wchar_t* getProductFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName);
 
-// The product folder itself, without a trailing backslash, in a process-wide buffer of its own.
+// The product folder itself, without a trailing backslash, in a process-wide buffer of its own;
+// empty (nothing created) as above.
 const wchar_t* getProductFolder(const wchar_t* prefix, const wchar_t* product);
 
 // Cached forms of getProductFilePath: the first call that yields a non-empty path fills the
-// cache, and every later call returns it whatever its arguments.
+// cache, and every later call returns it whatever its arguments. The caches hold 259
+// characters: a longer path gives the empty path, creates nothing and leaves the cache empty.
 const wchar_t* getProductLogFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName);
 const wchar_t* getUserInterfaceLogFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName);
 

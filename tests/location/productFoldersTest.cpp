@@ -6,6 +6,7 @@
 #include <string>
 
 using vxtest::folderExists;
+using vxtest::removeFolderTree;
 
 // Product folders are built in a scratch application-data folder.
 class ProductFolders : public vxtest::AppDataSandbox {
@@ -15,6 +16,37 @@ protected:
         AppDataSandbox::SetUp();
         appData_ = appDataPath();
     }
+    // Points the application-data folder at another folder (the sandboxed user shell folders).
+    static void pointAppDataAt(const std::wstring& folder)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER,
+                                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    // An application-data folder of exactly `chars` characters inside the scratch one, made
+    // of nested folders, and pointed at.
+    std::wstring deepFolder(size_t chars)
+    {
+        std::wstring path = appData_;
+        while (path.size() < chars) {
+            const size_t room = chars - path.size() - 1; // after the backslash
+            path += L"\\" + std::wstring(room < 60 ? room : 60, L'd');
+            if (room == 0)
+                path.pop_back(); // never a trailing backslash: the last step is at least one letter
+            CreateDirectoryW(path.c_str(), nullptr);
+        }
+        pointAppDataAt(path);
+        wchar_t shown[MAX_PATH + 1] = L"";
+        getShellFolderPath(nullptr, kAppDataFolder, nullptr, 0, shown);
+        EXPECT_EQ(path, std::wstring(shown));
+        return path;
+    }
+
     std::wstring appData_;
 };
 
@@ -65,15 +97,67 @@ TEST_F(ProductFolders, CachedPathsKeepTheirFirstAnswer)
     EXPECT_EQ(first, std::wstring(getUserInterfaceLogFilePath(nullptr, nullptr, nullptr)));
 }
 
-TEST_F(ProductFolders, OverlongNamesAreCutInsideTheBuffers)
+// A path that does not fit in the buffers would name another file (or folder) if it were cut:
+// the answer is the empty path, as for a missing application-data folder, and no folder is
+// created on the way.
+TEST_F(ProductFolders, APathThatDoesNotFitIsEmptyAndCreatesNothing)
 {
     const std::wstring longName(400, L'n');
-    const std::wstring path = getProductFilePath(nullptr, L"Velotrace x64", longName.c_str());
-    EXPECT_EQ(260u, path.size());
-    EXPECT_EQ(0u, path.find(appData_ + L"\\Tarnwell\\Velotrace x64\\nnn"));
-    const std::wstring cached = getProductLogFilePath(nullptr, L"Velotrace x64", longName.c_str());
-    EXPECT_EQ(259u, cached.size());
-    EXPECT_EQ(path.substr(0, 259), cached);
+    EXPECT_EQ(L"", std::wstring(getProductFilePath(nullptr, L"Velotrace x64", longName.c_str())));
+    EXPECT_EQ(L"", std::wstring(getProductFolder(nullptr, longName.c_str())));
+    EXPECT_FALSE(folderExists(appData_ + L"\\Tarnwell"));
+}
+
+TEST_F(ProductFolders, ADeepApplicationDataFolderGivesEmptyPathsAndNoCutFolders)
+{
+    // <application data>\Tarnwell\Velotrace x64\twlVXFunctionHookerLog_x64.txt: the product
+    // folders add 23 characters, the file name 31 more.
+    const struct {
+        size_t appDataChars;
+        bool fileFits;
+        bool folderFits;
+        const char* why;
+    } rows[] = {
+        {206, true, true, "the whole path is 260 characters"},
+        {207, false, true, "one character too many: the file name would lose its last letter"},
+        {237, false, true, "the product folder alone is 260 characters"},
+        {238, false, false, "the product folder would lose its last letter"},
+        {255, false, false, "the maker folder would be cut"},
+    };
+    for (const auto& row : rows) {
+        const std::wstring deep = deepFolder(row.appDataChars);
+        ASSERT_EQ(row.appDataChars, deep.size());
+        const std::wstring file = getProductFilePath(L"", kProductDisplayName, kDefaultHookLogFileName);
+        const std::wstring whole = deep + L"\\Tarnwell\\Velotrace x64\\twlVXFunctionHookerLog_x64.txt";
+        EXPECT_EQ(row.fileFits ? whole : L"", file) << row.why;
+        EXPECT_EQ(row.fileFits, folderExists(deep + L"\\Tarnwell\\Velotrace x64")) << row.why;
+        EXPECT_EQ(row.fileFits, folderExists(deep + L"\\Tarnwell")) << row.why;
+        removeFolderTree(deep + L"\\Tarnwell");
+
+        const std::wstring folder = getProductFolder(nullptr, kProductDisplayName);
+        EXPECT_EQ(row.folderFits ? deep + L"\\Tarnwell\\Velotrace x64" : L"", folder) << row.why;
+        EXPECT_EQ(row.folderFits, folderExists(deep + L"\\Tarnwell\\Velotrace x64")) << row.why;
+        EXPECT_EQ(row.folderFits, folderExists(deep + L"\\Tarnwell")) << row.why;
+        removeFolderTree(deep + L"\\Tarnwell");
+    }
+}
+
+// The cached paths hold 259 characters: a 260-character path does not fit there either, and
+// leaves the cache empty for the next call.
+TEST_F(ProductFolders, ACachedPathThatDoesNotFitStaysEmpty)
+{
+    const std::wstring deep = deepFolder(206); // the hook log path is exactly 260 characters
+    const std::wstring cached = getProductLogFilePath(L"", kProductDisplayName, kDefaultHookLogFileName);
+    if (!cached.empty() && cached.compare(0, deep.size(), deep) != 0)
+        GTEST_SKIP() << "the cache was filled by an earlier test of this process";
+    EXPECT_EQ(L"", cached);
+    EXPECT_FALSE(folderExists(deep + L"\\Tarnwell"));
+    EXPECT_EQ(260u, std::wstring(getProductFilePath(L"", kProductDisplayName, kDefaultHookLogFileName)).size());
+
+    // A path that fits fills the cache on the next call.
+    pointAppDataAt(appData_);
+    EXPECT_EQ(appData_ + L"\\Tarnwell\\Velotrace x64\\vxLog_x64.txt",
+              std::wstring(getProductLogFilePath(L"", kProductDisplayName, kProductLogFileName)));
 }
 
 TEST_F(ProductFolders, TempFileNameIsNewAndInTheProfileFolder)
