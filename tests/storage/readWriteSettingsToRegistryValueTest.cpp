@@ -31,7 +31,10 @@ ULARGE_INTEGER large(ULONGLONG value)
 
 TEST_F(RegistryBackEnd, EveryWriteStoresItsRegistryTypeAndByteCount)
 {
-    const wchar_t partlyUsed[5] = {L'a', L'b', L'\0', L'x', L'y'};
+    // Five characters are written. The one after them is not NUL on purpose: the registry adds
+    // the NUL that follows a text whose byte count left it out (as Windows does), so a NUL that
+    // happened to lie there would make the stored value two bytes longer.
+    const wchar_t partlyUsed[6] = {L'a', L'b', L'\0', L'x', L'y', L'z'};
     struct Case {
         const char* what;
         std::function<bool(readWriteSettingsToRegistry&)> write;
@@ -71,7 +74,7 @@ TEST_F(RegistryBackEnd, EveryWriteStoresItsRegistryTypeAndByteCount)
         {"writeStringA", [](auto& s) { return s.writeStringA(nullptr, "v", "abc"); }, REG_SZ, wideBytes(L"abc", 4)},
         // the whole buffer, including what follows the text's NUL
         {"writeWCharBuffer", [&](auto& s) { return s.writeWCharBuffer(nullptr, L"v", partlyUsed, 5); }, REG_SZ,
-         std::string(reinterpret_cast<const char*>(partlyUsed), sizeof partlyUsed)},
+         std::string(reinterpret_cast<const char*>(partlyUsed), 5 * sizeof(wchar_t))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
