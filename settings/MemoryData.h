@@ -16,6 +16,8 @@
 
 #include "containers/hashMap.h"
 
+class memoryBuffer;
+
 class MemoryData : public SettingDataPerformance {
 public:
     // The DLL map: a DLL path, a folder or a wildcard pattern to its status (non-zero: chosen).
@@ -31,6 +33,33 @@ public:
     // hook diagnostics dialog passes 0).
     explicit MemoryData(BOOL discoverDebugHelp);
     ~MemoryData() override;
+
+    // This layer's defaults after the layer below's reset with the same switches. Not reset:
+    // serviceApplicationName, webRoot, phdd, the debug help strings, visualStudioChosen and
+    // startupWizardHasRun.
+    void resetToDefaults(BOOL themeColours, BOOL hookDllLists, BOOL symbolSettings);
+    // The layer below's copy, then every field of this layer but serviceApplicationName and phdd;
+    // collectScriptCFunctionTimes becomes 0. Copying an object onto itself copies nothing.
+    void assign(const MemoryData& other);
+
+    // The virtual operations of every layer (see SettingData); each first runs the layer below.
+    // Reads this layer's values; hookClassTypes, hookLineTypes, the source, map and PDB paths,
+    // inlineNames and cacheNames are appended to (up to getMaxArrayItems() entries each),
+    // hookFileExts, dontHookFiles and dllHookStatus replaced. Not read: serviceApplicationName,
+    // hookMethod, collectScriptCFunctionTimes. The layer below's result.
+    BOOL loadSettings(readWriteSettings& reader) override;
+    // Writes this layer's values but the filter and path lists, the DLL map, the last time,
+    // the update dates, hookMethod, collectScriptCFunctionTimes, serviceApplicationName and
+    // phdd (they have writers of their own). The AND of the layer below and every write but the
+    // inlineNames and cacheNames lists'.
+    BOOL saveSettings(const wchar_t* log, readWriteSettings& writer) override;
+    // Also empties the class, line, file type and file lists, the map and PDB paths and the
+    // DLL map (not inlineNames and cacheNames).
+    void clearHookDllLists() override;
+    // After the layers below: this layer's items, then the eight items of phdd
+    // ("phdd.hookingLogFile" ...). Item names are the field names, so the line-timing flags are
+    // "..._LineTiming" here ("..._lineTiming" in the registry). The result of the last addition.
+    BOOL describeSettings(loadSaveDataTypeSet& set) override;
 
     // The profiler hook tracing record through a reader/writer; see _profilerHookDebugData for
     // the groups and orders. No lock is taken: callers provide their own exclusion.
@@ -48,8 +77,43 @@ public:
     // product key. TRUE when the key opened.
     BOOL saveInstrumentationSettingsLastTime();
 
+    // The lists that saveSettings leaves out, each written on its own through `writer`: the old
+    // entries deleted first (getMaxArrayItems() of them), then the list. TRUE whatever the
+    // writes gave.
+    BOOL saveHookClassTypes(const wchar_t* log, readWriteSettings& writer);
+    BOOL saveHookLineTypes(const wchar_t* log, readWriteSettings& writer);
+    // hookFileExts, hookControlExts, dontHookFiles, hookControl.
+    BOOL saveHookFileRules(const wchar_t* log, readWriteSettings& writer);
+
+    // The object as a typed item text (every layer's describeSettings items, the base layers'
+    // first) in a file. saveToItemFile: the result of the file write. loadFromItemFile: TRUE
+    // when the file is an item text that was read whole; a file that cannot be opened or read,
+    // is empty, is no item text or ends before its last item gives FALSE and changes nothing.
+    BOOL saveToItemFile(const wchar_t* path);
+    BOOL loadFromItemFile(const wchar_t* path);
+    // The same text in a caller's buffer or string (appended); reading sets what the text holds.
+    // TRUE.
+    BOOL saveToItemBuffer(memoryBuffer& buffer);
+    BOOL loadFromItemBuffer(const memoryBuffer& buffer);
+    BOOL saveToItemText(stubString& text);
+    BOOL loadFromItemText(const wchar_t* text);
+
+    // List editing. A null name does nothing, and no list grows past getMaxArrayItems()
+    // entries. addDontHookFile appends a name that no entry equals ignoring case and then turns
+    // hookControl 0 (or any value but 1 and 2) into 1; addHookClassType and addHookLineType
+    // append a name that no entry equals exactly.
+    void addDontHookFile(const wchar_t* name);
+    void addHookClassType(const wchar_t* name);
+    void addHookLineType(const wchar_t* name);
+    // Every non-empty dontHookFiles entry ending in '\' loses that one character.
+    void removeDontHookFilesTrailingBackslash();
+    int getStartupWizardHasRun() const;
+    void setStartupWizardHasRun(int value);
+
     // Name filters. 1 means filtered (leave the function, line, file or DLL out of hooking),
     // 0 hook it. Null list entries are passed over. The int arguments have no effect.
+    // The exported ones are the profiler modules' interface: their signatures (and so their
+    // names, app/vxFunctionHookController.def) stay as they are.
     //
     // Class and method names by the name-part rules on hookClassTypes (mode hookClassType:
     // 1 = hook only the matching names, 2 = leave out the matching names, otherwise 0). An
@@ -64,17 +128,19 @@ public:
     // 1 when hookControl is 1; none matching: 1 when hookControl is 2; 0 for an empty list or
     // hookControl 0). The qualified name is the class name ("Object" when null or empty),
     // then "::" and the method name when that is neither null nor empty.
-    int isFileNameClassMethodFiltered(const char* fileName, int, const char* className, const char* methodName, int);
-    int isFileNameClassMethodFiltered(const wchar_t* fileName, int, const wchar_t* className,
-                                      const wchar_t* methodName, int);
+    __declspec(dllexport) int isFileNameClassMethodFiltered(const char* fileName, int, const char* className,
+                                                            const char* methodName, int);
+    __declspec(dllexport) int isFileNameClassMethodFiltered(const wchar_t* fileName, int, const wchar_t* className,
+                                                            const wchar_t* methodName, int);
     // Line timing: the one-argument form applies the name-part rules to hookLineTypes with mode
     // hookLineType; the two-name forms match hookLineTypes patterns against the qualified name
     // (case-sensitive), inverted when hookClassType (not hookLineType) is 2, 0 for an empty list.
-    int isLineTimingClassMethodFiltered(const wchar_t* name);
-    int isLineTimingClassMethodFiltered(const char* className, const char* methodName, int);
-    int isLineTimingClassMethodFiltered(const wchar_t* className, const wchar_t* methodName, int);
+    __declspec(dllexport) int isLineTimingClassMethodFiltered(const wchar_t* name);
+    __declspec(dllexport) int isLineTimingClassMethodFiltered(const char* className, const char* methodName, int);
+    __declspec(dllexport) int isLineTimingClassMethodFiltered(const wchar_t* className, const wchar_t* methodName,
+                                                              int);
     // 1 when hookLineTypes has an entry.
-    int hasLineTimingFilters() const;
+    __declspec(dllexport) int hasLineTimingFilters() const;
     // A source file path: the extension part (hookFileExts with mode hookControlExts: the path
     // ends with "." and an entry; 1 = leave out the listed types, 2 = hook only them) OR the
     // file part (dontHookFiles with mode hookControl: wildcard patterns, folder prefixes for a

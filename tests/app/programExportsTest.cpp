@@ -23,6 +23,23 @@ const exportNames kExports[] = {
     {"_ZN10MemoryData27loadProfilerTracingSettingsER22_profilerHookDebugData",
      "?loadProfilerTracingSettings@MemoryData@@QEAAHAEAU_profilerHookDebugData@@@Z",
      "int MemoryData::loadProfilerTracingSettings(struct _profilerHookDebugData&)"},
+    {"_ZNK10MemoryData20hasLineTimingFiltersEv", "?hasLineTimingFilters@MemoryData@@QEBAHXZ",
+     "int MemoryData::hasLineTimingFilters() const"},
+    {"_ZN10MemoryData29isFileNameClassMethodFilteredEPKciS1_S1_i",
+     "?isFileNameClassMethodFiltered@MemoryData@@QEAAHPEBDH00H@Z",
+     "int MemoryData::isFileNameClassMethodFiltered(const char*, int, const char*, const char*, int)"},
+    {"_ZN10MemoryData29isFileNameClassMethodFilteredEPKwiS1_S1_i",
+     "?isFileNameClassMethodFiltered@MemoryData@@QEAAHPEB_WH00H@Z",
+     "int MemoryData::isFileNameClassMethodFiltered(const wchar_t*, int, const wchar_t*, const wchar_t*, int)"},
+    {"_ZN10MemoryData31isLineTimingClassMethodFilteredEPKw",
+     "?isLineTimingClassMethodFiltered@MemoryData@@QEAAHPEB_W@Z",
+     "int MemoryData::isLineTimingClassMethodFiltered(const wchar_t*)"},
+    {"_ZN10MemoryData31isLineTimingClassMethodFilteredEPKcS1_i",
+     "?isLineTimingClassMethodFiltered@MemoryData@@QEAAHPEBD0H@Z",
+     "int MemoryData::isLineTimingClassMethodFiltered(const char*, const char*, int)"},
+    {"_ZN10MemoryData31isLineTimingClassMethodFilteredEPKwS1_i",
+     "?isLineTimingClassMethodFiltered@MemoryData@@QEAAHPEB_W0H@Z",
+     "int MemoryData::isLineTimingClassMethodFiltered(const wchar_t*, const wchar_t*, int)"},
 };
 
 // The program mapped as an image, without running it or binding its imports.
