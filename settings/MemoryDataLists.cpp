@@ -24,11 +24,13 @@ bool hasRoom(const CPersistStubStringArray& list)
     return list.GetCount() < readWriteSettings::getMaxArrayItems();
 }
 
-// Whether the text is an item text: its first line is the item count.
-bool startsWithItemCount(const memoryBuffer& buffer)
+// Whether the text is a whole item text: its first line is the item count, and its last line
+// is ended (an item text ends with a line end).
+bool isWholeItemText(const memoryBuffer& buffer)
 {
     const size_t length = sizeof kItemCountLine - 1;
-    return buffer.getLength() > length && std::memcmp(buffer.getData(), kItemCountLine, length) == 0;
+    return buffer.getLength() > length && std::memcmp(buffer.getData(), kItemCountLine, length) == 0 &&
+           buffer.getData()[buffer.getLength() - 1] == '\n';
 }
 
 } // namespace
@@ -66,8 +68,8 @@ BOOL MemoryData::loadFromItemFile(const wchar_t* path)
     memoryBuffer buffer;
     if (!buffer.loadFromFile(path))
         return FALSE;
-    if (!startsWithItemCount(buffer))
-        return FALSE; // empty, or not an item text
+    if (!isWholeItemText(buffer))
+        return FALSE; // empty, not an item text, or cut inside a line
     // A text that ends before its last item would leave the items after the cut at 0: it is
     // read into a scratch object first, and into this one only when it reads whole.
     {
