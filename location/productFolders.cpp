@@ -162,6 +162,12 @@ const wchar_t* getUserInterfaceLogFilePath(const wchar_t* prefix, const wchar_t*
     return cachedProductFilePath(userInterfaceLogFilePathCache, prefix, product, fileName);
 }
 
+void resetProductFolderCaches()
+{
+    productLogFilePathCache[0] = L'\0';
+    userInterfaceLogFilePathCache[0] = L'\0';
+}
+
 wchar_t* getProfileTempFileName(const wchar_t* prefix)
 {
     profileFolderBuffer[0] = L'\0';

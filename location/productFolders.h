@@ -42,6 +42,12 @@ const wchar_t* getProductFolder(const wchar_t* prefix, const wchar_t* product);
 const wchar_t* getProductLogFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName);
 const wchar_t* getUserInterfaceLogFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName);
 
+// Test seam, for tests only: empties both caches, so that the next call of each builds its
+// path again. A test program runs many tests in one process, each with an application-data
+// folder of its own; without this the paths of the first test would stay. The program never
+// calls it: in the program the caches keep their first answer for the life of the process.
+void resetProductFolderCaches();
+
 // A new unique file name in the user's profile folder (_wtempnam); the file is not created.
 // The caller releases the name with free(). Null when no name could be made.
 wchar_t* getProfileTempFileName(const wchar_t* prefix);

@@ -1,6 +1,6 @@
 #include "location/productFolders.h"
 
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 
 #include <stdlib.h>
 #include <string>
@@ -9,24 +9,12 @@ using vxtest::folderExists;
 using vxtest::removeFolderTree;
 
 // Product folders are built in a scratch application-data folder.
-class ProductFolders : public vxtest::AppDataSandbox {
+class ProductFolders : public vxtest::ProductFolderSandbox {
 protected:
     void SetUp() override
     {
-        AppDataSandbox::SetUp();
+        ProductFolderSandbox::SetUp();
         appData_ = appDataPath();
-    }
-    // Points the application-data folder at another folder (the sandboxed user shell folders).
-    static void pointAppDataAt(const std::wstring& folder)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CURRENT_USER,
-                                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
     }
     // An application-data folder of exactly `chars` characters inside the scratch one, made
     // of nested folders, and pointed at.
@@ -95,6 +83,16 @@ TEST_F(ProductFolders, CachedPathsKeepTheirFirstAnswer)
     EXPECT_EQ(appData_ + L"\\Tarnwell\\Velotrace x64\\vxLog_x64.txt",
               std::wstring(getProductLogFilePath(nullptr, kProductDisplayName, kProductLogFileName)));
     EXPECT_EQ(first, std::wstring(getUserInterfaceLogFilePath(nullptr, nullptr, nullptr)));
+}
+
+// The tests' seam: after a reset each cache takes the next answer.
+TEST_F(ProductFolders, ResetCachesTakeTheNextAnswer)
+{
+    EXPECT_EQ(appData_ + L"\\Tarnwell\\A\\a.txt", std::wstring(getProductLogFilePath(nullptr, L"A", L"a.txt")));
+    EXPECT_EQ(appData_ + L"\\Tarnwell\\A\\b.txt", std::wstring(getUserInterfaceLogFilePath(nullptr, L"A", L"b.txt")));
+    resetProductFolderCaches();
+    EXPECT_EQ(appData_ + L"\\Tarnwell\\B\\c.txt", std::wstring(getProductLogFilePath(nullptr, L"B", L"c.txt")));
+    EXPECT_EQ(appData_ + L"\\Tarnwell\\B\\d.txt", std::wstring(getUserInterfaceLogFilePath(nullptr, L"B", L"d.txt")));
 }
 
 // A path that does not fit in the buffers would name another file (or folder) if it were cut:

@@ -1,6 +1,6 @@
 #include "settings/MemoryData.h"
 
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 
 #include <atomic>
@@ -25,17 +25,17 @@ std::vector<std::wstring> texts(const CPersistStubStringArray& list)
     return result;
 }
 
-class MemoryDataFiltersTest : public vxtest::AppDataSandbox {
+class MemoryDataFiltersTest : public vxtest::ProductFolderSandbox {
 protected:
     void SetUp() override
     {
-        AppDataSandbox::SetUp();
+        ProductFolderSandbox::SetUp();
         settings.reset(new MemoryData(FALSE));
     }
     void TearDown() override
     {
         settings.reset();
-        AppDataSandbox::TearDown();
+        ProductFolderSandbox::TearDown();
     }
     std::unique_ptr<MemoryData> settings;
 };

@@ -2,7 +2,7 @@
 
 #include "diagnostics/stubSingleLock.h"
 #include "location/productFolders.h"
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 
 const wchar_t kProductPath[] = L"Software\\Tarnwell\\Velotracex64";
 
-class MemoryDataTest : public vxtest::AppDataSandbox {
+class MemoryDataTest : public vxtest::ProductFolderSandbox {
 protected:
     static HKEY createKey(const wchar_t* path, DWORD options = 0)
     {

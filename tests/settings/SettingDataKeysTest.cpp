@@ -3,7 +3,7 @@
 #include "diagnostics/logFile.h"
 #include "location/productRegistryKey.h"
 #include "platform/serviceHelper/accountHelper.h"
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 
 #include <string>
 
@@ -31,17 +31,17 @@ bool isOpenKey(HKEY key)
                                               nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-class SettingDataKeys : public vxtest::AppDataSandbox {
+class SettingDataKeys : public vxtest::ProductFolderSandbox {
 protected:
     void SetUp() override
     {
-        AppDataSandbox::SetUp();
+        ProductFolderSandbox::SetUp();
         settings_ = new MemoryData(FALSE);
     }
     void TearDown() override
     {
         delete settings_;
-        AppDataSandbox::TearDown();
+        ProductFolderSandbox::TearDown();
     }
     HKEY* keys() { return settings_->registryKeys; }
 

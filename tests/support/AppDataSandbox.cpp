@@ -19,18 +19,24 @@ void AppDataSandbox::SetUp()
     ASSERT_TRUE(CreateDirectoryW(scratch_.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(appData_.c_str(), nullptr));
 
+    pointAppDataAt(appData_);
+    if (HasFatalFailure())
+        return;
+
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);
+    ASSERT_EQ(appData_, path) << "the shell does not follow the sandboxed user shell folders";
+}
+
+void AppDataSandbox::pointAppDataAt(const std::wstring& folder)
+{
     uniqueKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER,
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0, nullptr,
                               0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
-    RegSetValueExW(key.get(), L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(appData_.c_str()),
-                   static_cast<DWORD>((appData_.size() + 1) * sizeof(wchar_t)));
-    key.close();
-
-    wchar_t path[MAX_PATH] = L"";
-    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);
-    ASSERT_EQ(appData_, path) << "the shell does not follow the sandboxed user shell folders";
+    RegSetValueExW(key.get(), L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
 }
 
 void AppDataSandbox::TearDown()

@@ -17,6 +17,8 @@ protected:
 
     // The scratch application-data folder, without a trailing backslash.
     const std::wstring& appDataPath() const { return appData_; }
+    // Points the application-data folder at `folder` (the sandboxed user shell folders).
+    static void pointAppDataAt(const std::wstring& folder);
 
 private:
     std::wstring scratch_;
