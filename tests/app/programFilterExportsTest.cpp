@@ -4,7 +4,7 @@
 // settings model only to make the object; the code that answers is the program's own).
 #include "settings/MemoryData.h"
 
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -97,11 +97,11 @@ private:
     HMODULE module_;
 };
 
-class ProgramFilterExports : public vxtest::AppDataSandbox {
+class ProgramFilterExports : public vxtest::ProductFolderSandbox {
 protected:
     void SetUp() override
     {
-        AppDataSandbox::SetUp();
+        ProductFolderSandbox::SetUp();
         ASSERT_NE(nullptr, loaded.get()) << "LoadLibraryExW failed: " << GetLastError();
         settings.reset(new MemoryData(FALSE));
         settings->hookClassTypes.addString(L"Shape::*");
@@ -114,7 +114,7 @@ protected:
     void TearDown() override
     {
         settings.reset();
-        AppDataSandbox::TearDown();
+        ProductFolderSandbox::TearDown();
     }
 
     program loaded;

@@ -6,7 +6,7 @@
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistry.h"
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -242,7 +242,7 @@ void writePathLists(readWriteSettings& writer, MemoryData& s)
     writer.writeStringArray(nullptr, s.pdbPaths, L"pdbPaths");
 }
 
-class MemoryDataFieldsTest : public vxtest::AppDataSandbox {
+class MemoryDataFieldsTest : public vxtest::ProductFolderSandbox {
 protected:
     static HKEY openProductKey()
     {

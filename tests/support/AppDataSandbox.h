@@ -2,7 +2,8 @@
 // Registry sandbox that also points the user's application-data folder (CSIDL_APPDATA) at a
 // scratch folder under %TEMP%, through the sandboxed "User Shell Folders" value, so that code
 // which builds product folders creates nothing in the real profile. The scratch folder and
-// everything in it are deleted afterwards.
+// everything in it are deleted afterwards. Tests of code that uses the product folders (whose
+// cached paths outlive a test) use ProductFolderSandbox instead.
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
 
