@@ -192,6 +192,8 @@ TEST_F(HookDiagnosticsDialog, selectAllTicksExactlyTheListedBoxesAndKeepsTheTwoC
         EXPECT_EQ(expected, dialog.checked(id)) << "box " << id << " after Select All";
     }
     EXPECT_FALSE(dialog.checked(kTrackParentList));
+    // The picture shows the timer's work too: an empty path names no file.
+    EXPECT_TRUE(vxgui::waitFor([&] { return !dialog.enabled(kView) && !dialog.enabled(kDelete); }, 3000));
     vxgui::saveScreenshot(dialog.dialog(), L"dialog-select-all");
 
     dialog.click(kTrackParentList);

@@ -88,9 +88,22 @@ inline bool startUnixProgram(const std::wstring& program, const std::wstring& ar
     return true;
 }
 
-// Saves the window as build/screenshots/<name>.png (or .bmp); returns the file's path.
+// Lets the window (of another process) paint what it shows now: the whole window and its
+// controls are invalidated and painted at once, and a message sent through its queue returns
+// only when the messages queued before it, the paint included, are done.
+inline void waitUntilPainted(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    GdiFlush();
+}
+
+// Saves the window as build/screenshots/<name>.png (or .bmp) once it has painted its present
+// state; returns the file's path.
 inline std::wstring saveScreenshot(HWND window, const std::wstring& name)
 {
+    waitUntilPainted(window);
     const std::wstring folder = screenshotFolder();
     const std::wstring bitmap = folder + L"\\" + name + L".bmp";
     if (!writeWindowBitmap(window, bitmap))
