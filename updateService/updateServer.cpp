@@ -44,68 +44,127 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
         error = ERROR_ALREADY_EXISTS;
         return false;
     }
-    uniqueLocalMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeAccess, SDDL_REVISION_1, descriptor.put(),
-                                                              nullptr)) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeAccess, SDDL_REVISION_1, &descriptor, nullptr)) {
         error = GetLastError();
         return false;
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    pipeAccess_.reset(descriptor);
     stopEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent_) {
         error = GetLastError();
         return false;
     }
     try {
-        instances_.resize(instanceCount);
+        pipeName_ = pipeName;
     } catch (...) {
         error = ERROR_NOT_ENOUGH_MEMORY;
-        stop();
         return false;
     }
-    for (DWORD i = 0; i < instanceCount; ++i) {
-        instance& pipeInstance = instances_[i];
-        pipeInstance.server = this;
-        const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-        pipeInstance.pipe.reset(CreateNamedPipeW(
-            pipeName, openMode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            instanceCount, kPipeBufferBytes, kPipeBufferBytes, 0, &attributes));
-        if (!pipeInstance.pipe.get()) {
-            error = GetLastError();
-            if (i == 0 && error == ERROR_ACCESS_DENIED)
+    bool started = true;
+    {
+        std::lock_guard<std::mutex> guard(poolLock_);
+        stopping_ = false;
+        mostInstances_ = 0;
+        for (DWORD i = 0; i < spareInstances && started; ++i) {
+            started = addInstance(error);
+            if (!started && i == 0 && error == ERROR_ACCESS_DENIED)
                 error = ERROR_ALREADY_EXISTS; // the first instance exists: somebody else's
-            stop();
-            return false;
         }
+    }
+    if (!started)
+        stop();
+    return started;
+}
+
+bool updateServer::addInstance(DWORD& error)
+{
+    if (stopping_) {
+        error = ERROR_OPERATION_ABORTED;
+        return false;
+    }
+    removeFinishedInstances();
+    if (instances_.size() >= maxInstances) {
+        error = ERROR_PIPE_BUSY;
+        return false;
+    }
+    try {
+        instances_.emplace_back();
+    } catch (...) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    instance& pipeInstance = instances_.back();
+    pipeInstance.server = this;
+    try {
+        pipeInstance.buffer.resize(updateServiceProtocol::maxRequestBytes + 1);
+    } catch (...) {
+        instances_.pop_back();
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, pipeAccess_.get(), FALSE};
+    const bool first = instances_.size() == 1 && mostInstances_ == 0;
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    pipeInstance.pipe.reset(CreateNamedPipeW(pipeName_.c_str(), openMode,
+                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
+                                                 PIPE_REJECT_REMOTE_CLIENTS,
+                                             maxInstances, kPipeBufferBytes, kPipeBufferBytes, 0, &attributes));
+    if (pipeInstance.pipe)
         pipeInstance.ioEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!pipeInstance.ioEvent) {
-            error = GetLastError();
-            stop();
-            return false;
-        }
-    }
-    for (instance& pipeInstance : instances_) {
+    if (pipeInstance.ioEvent)
         pipeInstance.thread.reset(CreateThread(nullptr, 0, workerMain, &pipeInstance, 0, nullptr));
-        if (!pipeInstance.thread) {
-            error = GetLastError();
-            stop();
-            return false;
-        }
+    if (!pipeInstance.thread) {
+        error = GetLastError();
+        instances_.pop_back();
+        return false;
     }
+    ++listening_;
+    if (instances_.size() > mostInstances_)
+        mostInstances_ = static_cast<DWORD>(instances_.size());
     return true;
+}
+
+void updateServer::removeFinishedInstances()
+{
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (it->finished && WaitForSingleObject(it->thread.get(), 0) == WAIT_OBJECT_0)
+            it = instances_.erase(it);
+        else
+            ++it;
+    }
+}
+
+DWORD updateServer::instancesNow()
+{
+    std::lock_guard<std::mutex> guard(poolLock_);
+    DWORD count = 0;
+    for (const instance& pipeInstance : instances_)
+        count += pipeInstance.finished ? 0 : 1;
+    return count;
+}
+
+DWORD updateServer::instancesAtMost()
+{
+    std::lock_guard<std::mutex> guard(poolLock_);
+    return mostInstances_;
 }
 
 void updateServer::stop()
 {
+    {
+        std::lock_guard<std::mutex> guard(poolLock_);
+        stopping_ = true; // no instance is added or removed from here on
+    }
     if (stopEvent_)
         SetEvent(stopEvent_.get());
-    // Every worker ends before any instance it serves is closed.
-    for (instance& pipeInstance : instances_) {
+    for (instance& pipeInstance : instances_)
         if (pipeInstance.thread)
             WaitForSingleObject(pipeInstance.thread.get(), INFINITE);
-    }
-    instances_.clear(); // closes every thread, pipe and event
-    stopEvent_.close();
+    std::lock_guard<std::mutex> guard(poolLock_);
+    instances_.clear();
+    listening_ = 0;
+    stopEvent_.reset();
 }
 
 DWORD WINAPI updateServer::workerMain(void* parameter)
@@ -117,19 +176,32 @@ DWORD WINAPI updateServer::workerMain(void* parameter)
 
 void updateServer::serveInstance(instance& pipeInstance)
 {
-    std::vector<BYTE> buffer;
-    try {
-        buffer.resize(updateServiceProtocol::maxRequestBytes + 1);
-    } catch (...) {
+    for (;;) {
+        const bool connected = waitForClient(pipeInstance);
+        {
+            // Somebody must listen while this instance serves.
+            std::lock_guard<std::mutex> guard(poolLock_);
+            --listening_;
+            DWORD ignored = 0;
+            if (listening_ == 0)
+                addInstance(ignored);
+        }
+        if (connected)
+            serveClient(pipeInstance);
+        DisconnectNamedPipe(pipeInstance.pipe.get());
+
+        std::lock_guard<std::mutex> guard(poolLock_);
+        if (!stopping_ && listening_ < spareInstances) {
+            ++listening_;
+            continue;
+        }
+        // Enough others listen (or the server stops): this instance goes.
+        pipeInstance.pipe.reset();
+        pipeInstance.ioEvent.reset();
+        pipeInstance.finished = true;
         return;
     }
-    while (WaitForSingleObject(stopEvent_.get(), 0) == WAIT_TIMEOUT) {
-        if (waitForClient(pipeInstance))
-            serveClient(pipeInstance, buffer);
-        DisconnectNamedPipe(pipeInstance.pipe.get());
-    }
 }
-
 bool updateServer::finishIo(instance& pipeInstance, OVERLAPPED& overlapped, DWORD timeout, DWORD& bytes)
 {
     const HANDLE events[2] = {stopEvent_.get(), pipeInstance.ioEvent.get()};
@@ -165,22 +237,25 @@ bool updateServer::waitForClient(instance& pipeInstance)
     }
 }
 
-void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer)
+void updateServer::serveClient(instance& pipeInstance)
 {
+    const HANDLE pipe = pipeInstance.pipe.get();
+    std::vector<BYTE>& buffer = pipeInstance.buffer;
     OVERLAPPED overlapped{};
     overlapped.hEvent = pipeInstance.ioEvent.get();
-    ResetEvent(pipeInstance.ioEvent.get());
+    ResetEvent(overlapped.hEvent);
     DWORD received = 0;
-    bool read =
-        ReadFile(pipeInstance.pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) != FALSE;
+    // The whole request must come soon after the connection: a client that stays silent or
+    // sends part of it is dropped without an answer.
+    bool read = ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) != FALSE;
     DWORD error = read ? 0 : GetLastError();
     if (read || error == ERROR_IO_PENDING || error == ERROR_MORE_DATA) {
-        read = finishIo(pipeInstance, overlapped, clientTimeoutMilliseconds, received);
+        read = finishIo(pipeInstance, overlapped, requestTimeoutMilliseconds, received);
         error = read ? 0 : GetLastError();
     }
     updateServiceProtocol::answer answer;
     if (read) {
-        answer = handler_.serve(pipeInstance.pipe.get(), buffer.data(), received);
+        answer = handler_.serve(pipe, buffer.data(), received);
     } else if (error == ERROR_MORE_DATA) {
         answer.status = updateStatusMalformedRequest; // longer than any request
     } else {
@@ -194,11 +269,11 @@ void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer
 
     BYTE bytes[updateServiceProtocol::answerBytes];
     updateServiceProtocol::encodeAnswer(answer, bytes);
-    ResetEvent(pipeInstance.ioEvent.get());
+    ResetEvent(overlapped.hEvent);
     DWORD written = 0;
-    if (!WriteFile(pipeInstance.pipe.get(), bytes, sizeof bytes, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
+    if (!WriteFile(pipe, bytes, sizeof bytes, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
         return;
-    if (!finishIo(pipeInstance, overlapped, clientTimeoutMilliseconds, written))
+    if (!finishIo(pipeInstance, overlapped, closeTimeoutMilliseconds, written))
         return;
     // Disconnecting drops what the client has not read yet: wait until it has closed its end
     // (whatever else it still sends is read and dropped).
@@ -206,14 +281,14 @@ void updateServer::serveClient(instance& pipeInstance, std::vector<BYTE>& buffer
     BYTE extra[512];
     for (;;) {
         const ULONGLONG waited = GetTickCount64() - start;
-        if (waited >= clientTimeoutMilliseconds)
+        if (waited >= closeTimeoutMilliseconds)
             return;
-        ResetEvent(pipeInstance.ioEvent.get());
+        ResetEvent(overlapped.hEvent);
         DWORD ignored = 0;
-        if (!ReadFile(pipeInstance.pipe.get(), extra, sizeof extra, nullptr, &overlapped) &&
-            GetLastError() != ERROR_IO_PENDING && GetLastError() != ERROR_MORE_DATA)
+        if (!ReadFile(pipe, extra, sizeof extra, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING &&
+            GetLastError() != ERROR_MORE_DATA)
             return; // closed (ERROR_BROKEN_PIPE)
-        if (!finishIo(pipeInstance, overlapped, static_cast<DWORD>(clientTimeoutMilliseconds - waited), ignored) &&
+        if (!finishIo(pipeInstance, overlapped, static_cast<DWORD>(closeTimeoutMilliseconds - waited), ignored) &&
             GetLastError() != ERROR_MORE_DATA)
             return;
     }

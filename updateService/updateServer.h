@@ -7,9 +7,15 @@
 // requests. Remote clients are rejected (PIPE_REJECT_REMOTE_CLIENTS). The pipe's access list
 // gives SYSTEM and Administrators full access and interactive users the rights of a client
 // (read, write data, write attributes for the message mode) and nothing more: no one else
-// may add instances. The number of instances is fixed; each has a worker thread that
-// connects one client at a time, reads its request (bounded in size and in time), answers
-// it, waits for the client to close and disconnects.
+// may add instances.
+//
+// Each instance has a worker thread that connects one client at a time, reads its request,
+// answers it, waits for the client to close and disconnects. A client that has not sent its
+// whole request within requestTimeoutMilliseconds of connecting, or has not closed within
+// closeTimeoutMilliseconds of the answer, is dropped. Clients that connect and then stall do
+// not keep others out: whenever a client takes the last listening instance, a new one is made,
+// up to maxInstances; when a client is done and enough instances listen, its instance goes.
+// So a good request waits only while maxInstances clients are connected at the same moment.
 //
 // stop ends every worker and closes every instance: afterwards the pipe is gone.
 #include "platform/support/uniqueHandle.h"
@@ -17,14 +23,21 @@
 
 #include <windows.h>
 
+#include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class updateServer {
 public:
-    static const DWORD instanceCount = 8;
-    // How long a client may take to send its request and to close after the answer.
-    static const DWORD clientTimeoutMilliseconds = 10000;
+    // The most instances that exist at once (clients served at the same moment).
+    static const DWORD maxInstances = 64;
+    // Instances made at start, and the number of listening instances kept afterwards.
+    static const DWORD spareInstances = 4;
+    // How long a client may take, from connecting, to send its whole request.
+    static const DWORD requestTimeoutMilliseconds = 1000;
+    // How long a client may take to close its end after the answer.
+    static const DWORD closeTimeoutMilliseconds = 1000;
 
     // Serves requests with handler, which must outlive the server.
     explicit updateServer(updateRequestHandler& handler);
@@ -32,9 +45,9 @@ public:
     updateServer(const updateServer&) = delete;
     updateServer& operator=(const updateServer&) = delete;
 
-    // Creates every instance of pipeName ("\\.\pipe\...") and starts the workers. False with a
-    // Win32 error in error when the pipe exists already (ERROR_ALREADY_EXISTS) or an instance,
-    // a thread or the access list cannot be made; then nothing is left running.
+    // Creates the first instances of pipeName ("\\.\pipe\...") and starts their workers. False
+    // with a Win32 error in error when the pipe exists already (ERROR_ALREADY_EXISTS) or an
+    // instance, a thread or the access list cannot be made; then nothing is left running.
     bool start(const wchar_t* pipeName, DWORD& error);
     // Ends the workers and closes every instance. Safe to call more than once.
     void stop();
@@ -42,6 +55,9 @@ public:
     // Number of requests answered so far, and how many of them with success.
     LONG requestsAnswered() const { return answered_; }
     LONG requestsSucceeded() const { return succeeded_; }
+    // Number of instances that exist now, and the most that existed at once.
+    DWORD instancesNow();
+    DWORD instancesAtMost();
 
     // Writes one line per refused request to the standard error (for the foreground mode).
     void setVerbose(bool verbose) { verbose_ = verbose; }
@@ -52,18 +68,32 @@ private:
         uniqueKernelHandle pipe;
         uniqueKernelHandle ioEvent;
         uniqueKernelHandle thread;
+        std::vector<BYTE> buffer; // for the request
+        bool finished = false; // the worker has closed its pipe and is leaving
     };
+
+    // Makes one more instance and starts its worker; the caller holds poolLock_. False (with
+    // a Win32 error) when the server stops, is at its bound, or something cannot be made.
+    bool addInstance(DWORD& error);
+    // Forgets instances whose worker has left; the caller holds poolLock_.
+    void removeFinishedInstances();
 
     static DWORD WINAPI workerMain(void* parameter);
     void serveInstance(instance& pipeInstance);
     bool waitForClient(instance& pipeInstance);
-    void serveClient(instance& pipeInstance, std::vector<BYTE>& buffer);
+    void serveClient(instance& pipeInstance);
     // Waits for the pending operation of the instance; false on stop or timeout (the operation
     // is then cancelled) or failure (GetLastError).
     bool finishIo(instance& pipeInstance, OVERLAPPED& overlapped, DWORD timeout, DWORD& bytes);
 
     updateRequestHandler& handler_;
-    std::vector<instance> instances_;
+    std::wstring pipeName_;
+    uniqueLocalMemory pipeAccess_; // the security descriptor of every instance
+    std::mutex poolLock_;          // guards the four members below
+    std::list<instance> instances_;
+    DWORD listening_ = 0; // instances waiting for a client
+    DWORD mostInstances_ = 0;
+    bool stopping_ = false;
     uniqueKernelHandle stopEvent_;
     volatile LONG answered_ = 0;
     volatile LONG succeeded_ = 0;

@@ -672,3 +672,78 @@ TEST_F(UpdateServiceTest, ServesUnderTheServiceControlManager)
     EXPECT_EQ(0, runServiceCommand(L"uninstall" + options));
     EXPECT_NE(0, runServiceCommand(L"start" + options)); // gone
 }
+
+TEST_F(UpdateServiceTest, IdleStalledAndReconnectingClientsDoNotKeepGoodRequestsWaiting)
+{
+    foregroundService service(pipe_);
+    ASSERT_TRUE(service.start());
+
+    // 40 clients that take an instance and give the service nothing useful, each starting
+    // again as soon as the service drops it: silent ones, ones that send half a request
+    // header and never read the answer, and ones that connect and close at once.
+    enum behaviour { silent, halfHeader, connectAndClose };
+    const int badClients = 40;
+    std::atomic<bool> finished{false};
+    std::atomic<int> connections{0}, drops{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < badClients; ++i) {
+        const behaviour kind = static_cast<behaviour>(i % 3);
+        threads.emplace_back([&, kind] {
+            while (!finished) {
+                HANDLE client = CreateFileW(pipe_.c_str(), GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
+                                            0, nullptr);
+                if (client == INVALID_HANDLE_VALUE) {
+                    WaitNamedPipeW(pipe_.c_str(), 20);
+                    continue;
+                }
+                ++connections;
+                if (kind == halfHeader) {
+                    DWORD written = 0;
+                    WriteFile(client, "TWRQ\x01\x00\x01\x00\x40\x00", 10, &written, nullptr);
+                }
+                // Wait, without reading, until the service has dropped this client.
+                while (kind != connectAndClose && !finished) {
+                    DWORD available = 0;
+                    if (!PeekNamedPipe(client, nullptr, 0, nullptr, &available, nullptr)) {
+                        ++drops;
+                        break;
+                    }
+                    Sleep(10);
+                }
+                CloseHandle(client);
+            }
+        });
+    }
+    // Let them take the instances first.
+    while (connections < badClients)
+        Sleep(10);
+
+    const int goodRequests = 10;
+    int served = 0;
+    ULONGLONG slowest = 0;
+    for (int request = 0; request < goodRequests; ++request) {
+        const std::wstring file = folder_.file(L"VXX-good.tmp");
+        writeSampleSettings(file, 500 + request, L"served while others stall");
+        const ULONGLONG start = GetTickCount64();
+        const int ok = updateViaService::updateRegistrySettings(pipe_.c_str(), product_.c_str(), file.c_str());
+        const ULONGLONG took = GetTickCount64() - start;
+        slowest = took > slowest ? took : slowest;
+        EXPECT_TRUE(ok) << "request " << request;
+        EXPECT_LT(took, 1000u) << "request " << request;
+        served += ok && took < 1000;
+        DeleteFileW(file.c_str());
+        Sleep(300);
+    }
+    finished = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    std::printf("[ info ] %d of %d good requests served within 1 s (slowest %llu ms) beside %d bad clients; "
+                "%d bad connections, %d dropped by the service\n",
+                served, goodRequests, slowest, badClients, connections.load(), drops.load());
+    EXPECT_EQ(goodRequests, served);
+    // The silent and half-header clients were dropped and came back.
+    EXPECT_GT(drops.load(), badClients / 3 * 2);
+    expectSampleSettings(defaultKey(), 500 + goodRequests - 1, L"served while others stall");
+    EXPECT_EQ(0, service.stop());
+    EXPECT_FALSE(pipeExists(pipe_));
+}
