@@ -1,5 +1,7 @@
 #include "updateService/settingsFileCheck.h"
 
+#include "storage/readWriteSettingsToRegistryCopy.h"
+
 #include <set>
 #include <string>
 
@@ -63,6 +65,16 @@ updateStatus check(const BYTE* bytes, size_t byteCount, DWORD& distinctNames)
         return updateStatusFileDamaged; // bytes after the last record
     distinctNames = static_cast<DWORD>(names.size());
     return updateStatusSuccess;
+}
+
+updateStatus checkCopy(const BYTE* bytes, size_t byteCount, DWORD& records)
+{
+    if (byteCount > maxFileBytes)
+        return updateStatusFileTooLarge;
+    if (bytes && byteCount >= 4 && getDword(bytes) > maxRecords)
+        return updateStatusFileTooLarge;
+    return readWriteSettingsToRegistryCopy::checkFile(bytes, byteCount, records) ? updateStatusSuccess
+                                                                                 : updateStatusFileDamaged;
 }
 
 } // namespace settingsFileCheck

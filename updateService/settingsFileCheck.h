@@ -25,4 +25,8 @@ const DWORD maxValueNameChars = 16383;
 // earlier one when the file is loaded).
 updateStatus check(const BYTE* bytes, size_t byteCount, DWORD& distinctNames);
 
+// The same for a registry copy (readWriteSettingsToRegistryCopy::checkFile within the same
+// bounds of size and record count); on success records is the number of records.
+updateStatus checkCopy(const BYTE* bytes, size_t byteCount, DWORD& records);
+
 } // namespace settingsFileCheck

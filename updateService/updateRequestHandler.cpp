@@ -4,6 +4,7 @@
 #include "platform/support/uniqueHandle.h"
 #include "updateService/settingsFileCheck.h"
 #include "storage/readWriteSettingsToFile.h"
+#include "storage/readWriteSettingsToRegistryCopy.h"
 
 #include <vector>
 
@@ -61,9 +62,12 @@ bool readWhole(HANDLE file, std::vector<BYTE>& bytes, DWORD& error)
     return true;
 }
 
-// Step 2: opens, checks and loads the file as the client.
-updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path, readWriteSettingsToFile& store)
+// Step 2: opens, checks and loads the file as the client: a settings file into store, a
+// registry copy into bytes.
+updateServiceProtocol::answer loadAsClient(HANDLE pipe, const updateServiceProtocol::request& request,
+                                           readWriteSettingsToFile& store, std::vector<BYTE>& bytes)
 {
+    const std::wstring& path = request.settingsFile;
     clientImpersonation client(pipe);
     if (!client.active())
         return failure(updateStatusServiceFailure, GetLastError());
@@ -75,7 +79,6 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path
         return failure(updateStatusFileNotReadable, GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return failure(updateStatusFileNotReadable, ERROR_BAD_FILE_TYPE);
-    std::vector<BYTE> bytes;
     DWORD error = 0;
     try {
         if (!readWhole(file.get(), bytes, error))
@@ -84,7 +87,14 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path
     } catch (...) {
         return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);
     }
+    updateServiceProtocol::answer answer;
+    answer.status = updateStatusSuccess;
     DWORD names = 0;
+    if (request.version == updateServiceProtocol::registryCopyVersion) {
+        // Applied from these bytes, which nobody else can change.
+        const updateStatus checked = settingsFileCheck::checkCopy(bytes.data(), bytes.size(), answer.valuesWritten);
+        return checked == updateStatusSuccess ? answer : failure(checked);
+    }
     const updateStatus checked = settingsFileCheck::check(bytes.data(), bytes.size(), names);
     if (checked != updateStatusSuccess)
         return failure(checked);
@@ -96,8 +106,6 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const std::wstring& path
         return failure(updateStatusFileNotReadable, chars == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
     if (!store.loadFromFile(finalPath) || store.getValues().size() != names)
         return failure(updateStatusFileDamaged);
-    updateServiceProtocol::answer answer;
-    answer.status = updateStatusSuccess;
     answer.valuesWritten = names;
     return answer;
 }
@@ -124,7 +132,8 @@ updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYT
 
     try {
         readWriteSettingsToFile store; // no file name: it writes nothing when destroyed
-        updateServiceProtocol::answer answer = loadAsClient(pipe, request.settingsFile, store);
+        std::vector<BYTE> copy;
+        updateServiceProtocol::answer answer = loadAsClient(pipe, request, store, copy);
         if (answer.status != updateStatusSuccess)
             return answer;
 
@@ -135,14 +144,20 @@ updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYT
         // The key is made one level at a time: when a parent key that was empty is deleted
         // meanwhile (ERROR_KEY_DELETED), the path is made again.
         for (int attempt = 0; attempt < 5 && created == ERROR_KEY_DELETED; ++attempt)
-            created = RegCreateKeyExW(HKEY_USERS, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                      nullptr, key.put(), nullptr);
+            created = RegCreateKeyExW(HKEY_USERS, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key.put(), nullptr);
         if (created != ERROR_SUCCESS)
             return failure(updateStatusRegistryFailure, static_cast<DWORD>(created));
-        const bool applied = store.applyToKey(key.get());
+        DWORD records = 0;
+        const bool applied =
+            request.version == updateServiceProtocol::registryCopyVersion
+                ? readWriteSettingsToRegistryCopy::applyToKey(copy.data(), copy.size(), key.get(), records)
+                : store.applyToKey(key.get());
         key.close();
         if (!applied)
             return failure(updateStatusRegistryFailure);
+        if (request.version == updateServiceProtocol::registryCopyVersion)
+            answer.valuesWritten = records;
         return answer;
     } catch (...) {
         return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);

@@ -48,7 +48,8 @@ bool encodeRequest(const request& message, std::vector<BYTE>& bytes)
 {
     const size_t keyChars = message.productKey.size();
     const size_t fileChars = message.settingsFile.size();
-    if (keyChars == 0 || keyChars > maxProductKeyChars || fileChars == 0 || fileChars > maxSettingsFileChars)
+    if (keyChars == 0 || keyChars > maxProductKeyChars || fileChars == 0 || fileChars > maxSettingsFileChars ||
+        (message.version != settingsFileVersion && message.version != registryCopyVersion))
         return false;
     const DWORD total = static_cast<DWORD>(requestHeaderBytes + 2 * (keyChars + fileChars));
     try {
@@ -58,7 +59,7 @@ bool encodeRequest(const request& message, std::vector<BYTE>& bytes)
     }
     BYTE* at = bytes.data();
     putDword(at, requestMagic);
-    putWord(at + 4, version);
+    putWord(at + 4, message.version);
     putWord(at + 6, message.target);
     putDword(at + 8, total);
     putDword(at + 12, static_cast<DWORD>(keyChars));
@@ -73,7 +74,8 @@ updateStatus decodeRequest(const BYTE* bytes, DWORD byteCount, request& message)
     // The version is judged before the rest, so that a later client learns why it failed.
     if (!bytes || byteCount < 6 || getDword(bytes) != requestMagic)
         return updateStatusMalformedRequest;
-    if (getWord(bytes + 4) != version)
+    const WORD version = getWord(bytes + 4);
+    if (version != settingsFileVersion && version != registryCopyVersion)
         return updateStatusUnsupportedVersion;
     if (byteCount < requestHeaderBytes || byteCount > maxRequestBytes || getDword(bytes + 8) != byteCount)
         return updateStatusMalformedRequest;
@@ -83,6 +85,7 @@ updateStatus decodeRequest(const BYTE* bytes, DWORD byteCount, request& message)
         requestHeaderBytes + 2 * (keyChars + fileChars) != byteCount)
         return updateStatusMalformedRequest;
     try {
+        message.version = version;
         message.target = getWord(bytes + 6);
         getText(bytes + requestHeaderBytes, keyChars, message.productKey);
         getText(bytes + requestHeaderBytes + 2 * keyChars, fileChars, message.settingsFile);
@@ -96,7 +99,7 @@ void encodeAnswer(const answer& message, BYTE (&bytes)[answerBytes])
 {
     memset(bytes, 0, sizeof bytes);
     putDword(bytes, answerMagic);
-    putWord(bytes + 4, version);
+    putWord(bytes + 4, answerVersion);
     putDword(bytes + 8, answerBytes);
     putDword(bytes + 12, message.status);
     putDword(bytes + 16, message.win32Error);
@@ -105,7 +108,7 @@ void encodeAnswer(const answer& message, BYTE (&bytes)[answerBytes])
 
 bool decodeAnswer(const BYTE* bytes, DWORD byteCount, answer& message)
 {
-    if (!bytes || byteCount != answerBytes || getDword(bytes) != answerMagic || getWord(bytes + 4) != version ||
+    if (!bytes || byteCount != answerBytes || getDword(bytes) != answerMagic || getWord(bytes + 4) != answerVersion ||
         getDword(bytes + 8) != answerBytes)
         return false;
     message.status = getDword(bytes + 12);

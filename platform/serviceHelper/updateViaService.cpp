@@ -48,13 +48,14 @@ bool fullPath(const wchar_t* path, std::wstring& full)
     return true;
 }
 
-int sendRequest(WORD target, const wchar_t* pipeName, const wchar_t* productKey, const wchar_t* settingsFile)
+int sendRequest(WORD version, WORD target, const wchar_t* pipeName, const wchar_t* productKey, const wchar_t* settingsFile)
 {
     if (!pipeName || !productKey || !settingsFile || !*settingsFile)
         return 0;
     updateServiceProtocol::request request;
     std::vector<BYTE> bytes;
     try {
+        request.version = version;
         request.target = target;
         request.productKey = productKey;
     } catch (...) {
@@ -84,11 +85,26 @@ int sendRequest(WORD target, const wchar_t* pipeName, const wchar_t* productKey,
 int updateViaService::updateRegistrySettings(const wchar_t* pipeName, const wchar_t* productKey,
                                              const wchar_t* settingsFile)
 {
-    return sendRequest(updateTargetDefaultProfile, pipeName, productKey, settingsFile);
+    return sendRequest(updateServiceProtocol::settingsFileVersion, updateTargetDefaultProfile, pipeName, productKey,
+                       settingsFile);
 }
 
 int updateViaService::updateRegistrySettingsLocalServiceAccount(const wchar_t* pipeName, const wchar_t* productKey,
                                                                 const wchar_t* settingsFile)
 {
-    return sendRequest(updateTargetLocalServiceAccount, pipeName, productKey, settingsFile);
+    return sendRequest(updateServiceProtocol::settingsFileVersion, updateTargetLocalServiceAccount, pipeName,
+                       productKey, settingsFile);
+}
+
+int updateViaService::updateRegistryCopy(const wchar_t* pipeName, const wchar_t* productKey, const wchar_t* copyFile)
+{
+    return sendRequest(updateServiceProtocol::registryCopyVersion, updateTargetDefaultProfile, pipeName, productKey,
+                       copyFile);
+}
+
+int updateViaService::updateRegistryCopyLocalServiceAccount(const wchar_t* pipeName, const wchar_t* productKey,
+                                                            const wchar_t* copyFile)
+{
+    return sendRequest(updateServiceProtocol::registryCopyVersion, updateTargetLocalServiceAccount, pipeName,
+                       productKey, copyFile);
 }

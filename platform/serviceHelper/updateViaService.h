@@ -24,6 +24,13 @@ public:
     static int updateRegistrySettingsLocalServiceAccount(const wchar_t* pipeName, const wchar_t* productKey,
                                                          const wchar_t* settingsFile);
 
+    // The same for a registry copy (readWriteSettingsToRegistryCopy): the service replays its
+    // records, deletions included, so that the target key ends as a direct write would leave
+    // it. A service that does not know registry copies refuses them (result 0).
+    static int updateRegistryCopy(const wchar_t* pipeName, const wchar_t* productKey, const wchar_t* copyFile);
+    static int updateRegistryCopyLocalServiceAccount(const wchar_t* pipeName, const wchar_t* productKey,
+                                                     const wchar_t* copyFile);
+
     // How long a call waits for a free pipe instance while the service is busy, in milliseconds.
     static const DWORD busyWaitMilliseconds = 60000;
 };

@@ -117,6 +117,31 @@ RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring
     return result;
 }
 
+std::map<std::wstring, RawValue> keyValues(HKEY root, const std::wstring& subKey)
+{
+    std::map<std::wstring, RawValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    DWORD nameChars = 0, dataBytes = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameChars, &dataBytes,
+                     nullptr, nullptr);
+    std::wstring name(nameChars + 1, L'\0');
+    std::string data(dataBytes + 1, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD chars = static_cast<DWORD>(name.size()), bytes = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueW(key, index, &name[0], &chars, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &bytes) !=
+            ERROR_SUCCESS)
+            break;
+        RawValue& value = values[std::wstring(name.c_str(), chars)];
+        value.present = true;
+        value.type = type;
+        value.bytes.assign(data.data(), bytes);
+    }
+    RegCloseKey(key);
+    return values;
+}
+
 bool keyExists(HKEY root, const std::wstring& subKey)
 {
     uniqueKey key;

@@ -12,6 +12,7 @@
 
 #include "platform/support/uniqueHandle.h"
 
+#include <map>
 #include <string>
 
 namespace vxtest {
@@ -41,6 +42,8 @@ struct RawValue {
     std::string bytes;
 };
 RawValue queryRawValue(HKEY root, const std::wstring& subKey, const std::wstring& name);
+// Every value of a key by name (empty when the key cannot be opened).
+std::map<std::wstring, RawValue> keyValues(HKEY root, const std::wstring& subKey);
 bool keyExists(HKEY root, const std::wstring& subKey);
 std::string dwordBytes(DWORD value);
 std::string wideBytes(const std::wstring& text, size_t totalChars); // text, then NULs to totalChars

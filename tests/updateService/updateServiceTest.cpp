@@ -16,6 +16,10 @@
 #include "platform/serviceHelper/updateServiceProtocol.h"
 #include "platform/serviceHelper/updateViaService.h"
 #include "storage/readWriteSettingsToFile.h"
+#include "storage/readWriteSettingsToRegistryCopy.h"
+
+#include "containers/CVector.h"
+#include "platform/support/stubString.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -338,6 +342,20 @@ TEST(UpdateServiceProtocolTest, RequestRoundTripAndLimits)
     const std::string bytes = requestBytes(updateTargetLocalServiceAccount, L"Velotracex64", L"C:\\a.tmp");
     ASSERT_EQ(20u + 2 * (12 + 8), bytes.size());
     EXPECT_EQ(std::string("TWRQ\x01\x00\x02\x00", 8), bytes.substr(0, 8));
+    updateServiceProtocol::request copy;
+    copy.version = updateServiceProtocol::registryCopyVersion;
+    copy.target = updateTargetDefaultProfile;
+    copy.productKey = L"Velotracex64";
+    copy.settingsFile = L"C:\\a.tmp";
+    std::vector<BYTE> copyBytes;
+    ASSERT_TRUE(updateServiceProtocol::encodeRequest(copy, copyBytes));
+    EXPECT_EQ(std::string("TWRQ\x02\x00\x01\x00", 8), std::string(copyBytes.begin(), copyBytes.begin() + 8));
+    updateServiceProtocol::request decodedCopy;
+    ASSERT_EQ(updateStatusSuccess, updateServiceProtocol::decodeRequest(copyBytes.data(),
+                                                                        static_cast<DWORD>(copyBytes.size()), decodedCopy));
+    EXPECT_EQ(updateServiceProtocol::registryCopyVersion, decodedCopy.version);
+    copy.version = 3;
+    EXPECT_FALSE(updateServiceProtocol::encodeRequest(copy, copyBytes));
     EXPECT_EQ(dword(static_cast<DWORD>(bytes.size())) + dword(12) + dword(8), bytes.substr(8, 12));
     updateServiceProtocol::request decoded;
     ASSERT_EQ(updateStatusSuccess, updateServiceProtocol::decodeRequest(reinterpret_cast<const BYTE*>(bytes.data()),
@@ -387,12 +405,67 @@ TEST_F(UpdateServiceTest, ClientCopiesSettingsFileToDefaultProfileAndLocalServic
     EXPECT_FALSE(pipeExists(pipe_));
 }
 
+// A registry copy (a version 2 request) arrives as the direct write would leave the key: a list
+// that was longer before is shorter afterwards, and flags keep their registry type.
+TEST_F(UpdateServiceTest, RegistryCopiesDeleteWhatTheDirectWriteDeletes)
+{
+    foregroundService service(pipe_);
+    ASSERT_TRUE(service.start());
+    const std::wstring file = folder_.file(L"VXXcopy.tmp");
+    auto copyList = [&](std::initializer_list<const wchar_t*> texts, bool localService) {
+        CVector<stubString*> list;
+        for (const wchar_t* text : texts)
+            list.Add(new stubString(text));
+        {
+            readWriteSettingsToRegistryCopy writer;
+            writer.setFileName(file.c_str());
+            writer.deleteStringArrayValues(L"paths", 1000);
+            writer.writeStringArray(nullptr, list, L"paths");
+            writer.writeChar(nullptr, L"flag", static_cast<char>(list.GetCount()));
+            EXPECT_TRUE(writer.flush());
+        }
+        for (unsigned int i = 0; i < list.GetCount(); ++i)
+            delete list.GetAt(i);
+        return localService ? updateViaService::updateRegistryCopyLocalServiceAccount(pipe_.c_str(), product_.c_str(),
+                                                                                      file.c_str())
+                            : updateViaService::updateRegistryCopy(pipe_.c_str(), product_.c_str(), file.c_str());
+    };
+    for (bool localService : {false, true}) {
+        const std::wstring key = localService ? localServiceKey() : defaultKey();
+        ASSERT_TRUE(copyList({L"a", L"b", L"c", L"d", L"e"}, localService));
+        EXPECT_EQ(6u, vxtest::keyValues(HKEY_USERS, key).size());
+        ASSERT_TRUE(copyList({L"x", L"y"}, localService));
+        const auto values = vxtest::keyValues(HKEY_USERS, key);
+        EXPECT_EQ(3u, values.size());
+        EXPECT_EQ(wide(L"x"), values.at(L"[paths]SS0").bytes);
+        EXPECT_EQ(wide(L"y"), values.at(L"[paths]SS1").bytes);
+        EXPECT_EQ(static_cast<DWORD>(REG_BINARY), values.at(L"flag").type);
+        EXPECT_EQ(std::string(1, '\x02'), values.at(L"flag").bytes);
+        ASSERT_TRUE(copyList({}, localService)); // emptied
+        EXPECT_EQ(1u, vxtest::keyValues(HKEY_USERS, key).size());
+    }
+
+    // A copy is not a settings file: as version 1 it is refused whole (REG_BINARY, deletions).
+    copyList({L"z"}, false);
+    const exchange refused = sendRaw(pipe_, requestBytes(updateTargetDefaultProfile, product_, file));
+    ASSERT_TRUE(refused.answered);
+    EXPECT_EQ(static_cast<DWORD>(updateStatusFileDamaged), refused.answer.status);
+    // A plain settings file is also a registry copy, with the same meaning.
+    writeSampleSettings(file, 4321, L"plain file as a copy");
+    EXPECT_TRUE(updateViaService::updateRegistryCopy(pipe_.c_str(), product_.c_str(), file.c_str()));
+    expectSampleSettings(defaultKey(), 4321, L"plain file as a copy");
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+    EXPECT_EQ(0, service.stop());
+}
+
 TEST_F(UpdateServiceTest, ClientFailsWhenNoServiceRuns)
 {
     const std::wstring file = folder_.file(L"VXX2.tmp");
     writeSampleSettings(file, 1, L"x");
     const ULONGLONG start = GetTickCount64();
     EXPECT_FALSE(updateViaService::updateRegistrySettings(pipe_.c_str(), product_.c_str(), file.c_str()));
+    EXPECT_FALSE(updateViaService::updateRegistryCopy(pipe_.c_str(), product_.c_str(), file.c_str()));
+    EXPECT_FALSE(updateViaService::updateRegistryCopyLocalServiceAccount(pipe_.c_str(), product_.c_str(), file.c_str()));
     EXPECT_LT(GetTickCount64() - start, 5000u); // no wait for a service that is not there
     EXPECT_FALSE(keyExists(defaultKey()));
 }
@@ -442,8 +515,8 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
     std::string truncated = goodRequest.substr(0, goodRequest.size() - 2);
     std::string wrongLength = goodRequest;
     wrongLength[8] = static_cast<char>(wrongLength[8] + 2);
-    std::string version2 = goodRequest;
-    version2[4] = 2;
+    std::string version3 = goodRequest;
+    version3[4] = 3;
     std::string wrongMagic = goodRequest;
     wrongMagic[0] = 'X';
     std::mt19937 random(42);
@@ -466,7 +539,7 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
         {"byte count that does not match", wrongLength, updateStatusMalformedRequest},
         {"longer than any request", goodRequest + std::string(70000, 'x'), updateStatusMalformedRequest},
         {"wrong magic", wrongMagic, updateStatusMalformedRequest},
-        {"version 2", version2, updateStatusUnsupportedVersion},
+        {"version 3", version3, updateStatusUnsupportedVersion},
         {"unknown target", requestBytes(7, product_, goodFile), updateStatusUnknownTarget},
         {"product key with a backslash", requestBytes(dflt, product_ + L"\\Sub", goodFile), updateStatusBadProductKey},
         {"product key going up", requestBytes(dflt, L"..\\..\\" + product_, goodFile), updateStatusBadProductKey},
