@@ -175,3 +175,28 @@ wchar_t* getProfileTempFileName(const wchar_t* prefix)
     profileFolderBuffer[kCachedPathChars - 1] = L'\0';
     return _wtempnam(profileFolderBuffer, prefix);
 }
+
+wchar_t* createProfileTempFile(const wchar_t* prefix)
+{
+    wchar_t profileFolder[kCachedPathChars] = L"";
+    getShellFolderPath(nullptr, kProfileFolder, nullptr, 0, profileFolder);
+    profileFolder[kCachedPathChars - 1] = L'\0';
+    // _wtempnam gives a name that did not exist when it looked; another caller may create it
+    // before this one does. A few attempts are enough: each gives the next name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t* name = _wtempnam(profileFolder, prefix);
+        if (name == nullptr)
+            return nullptr;
+        const HANDLE file =
+            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return name;
+        }
+        const DWORD error = GetLastError();
+        free(name);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return nullptr;
+    }
+    return nullptr;
+}

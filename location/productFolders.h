@@ -51,3 +51,11 @@ void resetProductFolderCaches();
 // A new unique file name in the user's profile folder (_wtempnam); the file is not created.
 // The caller releases the name with free(). Null when no name could be made.
 wchar_t* getProfileTempFileName(const wchar_t* prefix);
+
+// A name as getProfileTempFileName makes it, with the file created by this call (empty, with
+// CREATE_NEW): a file that exists already is never taken, so no two callers, in this process
+// or another, ever write into the same file; a name taken meanwhile is replaced by a new one.
+// The caller writes the file, deletes it and releases the name with free(). Null when no file
+// could be made. Unlike getProfileTempFileName it uses no shared buffer: callers on several
+// threads may call it at once.
+wchar_t* createProfileTempFile(const wchar_t* prefix);

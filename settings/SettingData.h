@@ -94,6 +94,68 @@ public:
     BOOL openLocalServiceKey(const wchar_t* log, int accessMode, const wchar_t* software, const wchar_t* maker,
                              const wchar_t* product, const wchar_t* hiveName, stubString& errorText);
 
+    // Whole-object registry load and save (SettingDataRegistry.cpp). Each holds settingsLock
+    // for its whole run (traced as "SettingData::loadFromRegistry()" ...), closes every key it
+    // opened before it returns and deletes its temporary file. saveTarget: 0 the current
+    // user, 1 the default user profile (HKEY_USERS\hiveName), 2 the LocalService account.
+    //
+    // HKEY_CURRENT_USER\software\maker\product read with loadSettings (every layer): open AND
+    // load AND close. FALSE when the key does not open; then no field changes.
+    BOOL loadFromRegistry(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                          const wchar_t* hiveName, const wchar_t* log);
+    // saveSettings (every layer) to one target, through writeValuesToTarget; an unknown target
+    // writes nothing and gives FALSE.
+    BOOL saveToRegistry(int saveTarget, const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                        const wchar_t* hiveName, const wchar_t* log);
+    // saveToRegistry for targets 0, 1 and 2 in that order, all three attempted; the AND.
+    BOOL saveToAllTargets(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                          const wchar_t* hiveName, const wchar_t* log);
+
+protected:
+    // Some of the object's values as one operation writes them: a reference, for one call, to a
+    // callable BOOL(const wchar_t* log, readWriteSettings& writer) that writes them through the
+    // writer it is given and returns the AND of its writes. Owns nothing; pass a lambda.
+    class valueWrites {
+    public:
+        template <typename Write>
+        valueWrites(const Write& write) : callable_(&write), call_(&callWith<Write>)
+        {
+        }
+        BOOL operator()(const wchar_t* log, readWriteSettings& writer) const { return call_(callable_, log, writer); }
+
+    private:
+        template <typename Write>
+        static BOOL callWith(const void* callable, const wchar_t* log, readWriteSettings& writer)
+        {
+            return (*static_cast<const Write*>(callable))(log, writer) ? TRUE : FALSE;
+        }
+        const void* callable_;
+        BOOL (*call_)(const void*, const wchar_t*, readWriteSettings&);
+    };
+
+    // The one write of every registry save of the settings model: `write` once, with a writer
+    // on the target, under settingsLock (re-entrant: callers hold it with their trace names).
+    // - 0, the current user: openSettingsKey for writing, write, closeRegistryKeys.
+    //   open AND write AND close.
+    // - 1 and 2 for an administrator (profileCopyRoute): openDefaultUserKey / openLocalServiceKey
+    //   for writing, write, closeRegistryKeys. open AND write AND close; a failed open closes
+    //   the levels it opened and gives FALSE.
+    // - 1 and 2 for everyone else: write into a registry copy in a new temporary file
+    //   (createProfileTempFile("VXX")) and hand it to the registry update service
+    //   (updateViaService::updateRegistryCopy / ...LocalServiceAccount, on the pipe of
+    //   profileCopyRoute, with `product`: the service writes the product key under the
+    //   account's Software\Tarnwell). write AND the file written AND the service's success;
+    //   the file is deleted afterwards.
+    // - any other target: nothing written, FALSE.
+    BOOL writeValuesToTarget(int saveTarget, const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                             const wchar_t* hiveName, const wchar_t* log, const valueWrites& write);
+    // The write pattern of the single-value writers: writeValuesToTarget for the current user,
+    // then for the default user profile (both run); the AND.
+    BOOL writeValuesWithDefaultProfileCopy(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                           const wchar_t* hiveName, const wchar_t* log, const valueWrites& write);
+
+public:
+
     // Fields, in declaration order; the field name is the value name. The remaining fields
     // of this layer take their places as the marked groups are filled in.
     //

@@ -174,3 +174,43 @@ TEST_F(ProductFolders, TempFileNameIsNewAndInTheProfileFolder)
     free(first);
     free(second);
 }
+
+#include "support/ScratchFolder.h"
+
+#include <set>
+#include <thread>
+#include <vector>
+
+// Two saves at once must never write into one file: each call creates its own new file.
+TEST_F(ProductFolders, TempFilesAreCreatedNewAndNeverShared)
+{
+    vxtest::ScratchFolder folder(L"vxTempFiles");
+    vxtest::TempFolderRedirect redirect(folder.folder());
+    const int threads = 8, callsPerThread = 40;
+    std::vector<std::vector<std::wstring>> names(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < callsPerThread; ++i) {
+                wchar_t* name = createProfileTempFile(L"VXX");
+                if (name == nullptr)
+                    continue;
+                names[t].push_back(name);
+                free(name);
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    std::set<std::wstring> distinct;
+    for (const auto& list : names) {
+        for (const std::wstring& name : list) {
+            distinct.insert(name);
+            EXPECT_EQ(0, _wcsnicmp(name.c_str(), folder.folder().c_str(), folder.folder().size()));
+            EXPECT_NE(std::wstring::npos, name.find(L"VXX"));
+            EXPECT_EQ("", vxtest::readFileBytes(name)); // created, empty
+        }
+    }
+    EXPECT_EQ(static_cast<size_t>(threads * callsPerThread), distinct.size());
+    EXPECT_EQ(threads * callsPerThread, folder.entryCount());
+}

@@ -3,6 +3,7 @@
 #include "platform/support/uniqueHandle.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace vxtest {
 
@@ -97,4 +98,21 @@ bool writeFileBytes(const std::wstring& path, const std::string& bytes)
     return file.close() == ERROR_SUCCESS && ok;
 }
 
+TempFolderRedirect::TempFolderRedirect(const std::wstring& folder)
+{
+    const wchar_t* previous = _wgetenv(L"TMP");
+    hadPrevious_ = previous != nullptr;
+    if (previous)
+        previous_ = previous;
+    _wputenv_s(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+}
+
+TempFolderRedirect::~TempFolderRedirect()
+{
+    _wputenv_s(L"TMP", hadPrevious_ ? previous_.c_str() : L"");
+    SetEnvironmentVariableW(L"TMP", hadPrevious_ ? previous_.c_str() : nullptr);
+}
+
 } // namespace vxtest
+

@@ -28,6 +28,21 @@ private:
     std::wstring folder_;
 };
 
+// Points the runtime's temporary folder (the TMP variable, which _wtempnam prefers to the folder
+// it is given) at `folder` while the object lives, so that temporary settings files of the code
+// under test land in a folder of the test's own.
+class TempFolderRedirect {
+public:
+    explicit TempFolderRedirect(const std::wstring& folder);
+    ~TempFolderRedirect();
+    TempFolderRedirect(const TempFolderRedirect&) = delete;
+    TempFolderRedirect& operator=(const TempFolderRedirect&) = delete;
+
+private:
+    std::wstring previous_;
+    bool hadPrevious_ = false;
+};
+
 bool fileExists(const std::wstring& path);
 bool folderExists(const std::wstring& path);
 // Deletes the folder and everything below it.
