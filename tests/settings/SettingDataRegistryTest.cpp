@@ -147,6 +147,33 @@ public:
     std::function<void()> whileInside;
 };
 
+// A settings object whose load and save only run `whileInside` and one value: the registry
+// operations around them are what is under test.
+class hookedSettings : public SettingData {
+public:
+    hookedSettings() : SettingData(false) {}
+    BOOL loadSettings(readWriteSettings& reader) override
+    {
+        whileInside();
+        reader.readDword(L"hooked", value);
+        return TRUE;
+    }
+    BOOL saveSettings(const wchar_t* log, readWriteSettings& writer) override
+    {
+        whileInside();
+        return writer.writeDword(log, L"hooked", value) ? TRUE : FALSE;
+    }
+    bool allKeysClosed() const
+    {
+        for (HKEY key : registryKeys)
+            if (key != nullptr)
+                return false;
+        return true;
+    }
+    DWORD value = 1;
+    std::function<void()> whileInside;
+};
+
 // Counts file creations and deletions in a folder while it lives.
 class folderWatch {
 public:
@@ -456,10 +483,10 @@ TEST_F(SettingDataRegistry, ANonAdministratorsCopyArrivesAsTheDirectWriteThrough
 TEST_F(SettingDataRegistry, TwoThreadsSavingAndLoadingOneObjectNeverShareItsKeys)
 {
     profileCopyRoute::setAdministratorAnswerForProcess(TRUE);
-    sampleSettings settings;
-    settings.fill(L"shared", 3);
-    ASSERT_TRUE(save(settings, 0));
+    hookedSettings settings;
     std::atomic<int> inside{0}, overlaps{0}, changedUnder{0}, withoutKey{0};
+    settings.whileInside = [] {};
+    ASSERT_TRUE(settings.saveToRegistry(0, kSoftware, kMaker, product_.c_str(), kHive, nullptr));
     settings.whileInside = [&] {
         if (++inside != 1)
             ++overlaps;
@@ -476,12 +503,12 @@ TEST_F(SettingDataRegistry, TwoThreadsSavingAndLoadingOneObjectNeverShareItsKeys
     std::atomic<int> failures{0};
     std::thread saver([&] {
         for (int i = 0; i < rounds; ++i)
-            if (!save(settings, i % 2)) // the current user and the default profile
+            if (!settings.saveToRegistry(i % 2, kSoftware, kMaker, product_.c_str(), kHive, nullptr))
                 ++failures;
     });
     std::thread loader([&] {
         for (int i = 0; i < rounds; ++i)
-            if (!load(settings, product_))
+            if (!settings.loadFromRegistry(kSoftware, kMaker, product_.c_str(), kHive, nullptr))
                 ++failures;
     });
     saver.join();
