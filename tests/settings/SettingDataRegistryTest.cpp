@@ -10,7 +10,7 @@
 #include "settings/profileCopyRoute.h"
 #include "storage/CPersistStubStringArray.h"
 #include "storage/readWriteSettings.h"
-#include "support/AppDataSandbox.h"
+#include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/UpdateServiceProcess.h"
 
@@ -200,7 +200,7 @@ private:
     HANDLE change_;
 };
 
-class SettingDataRegistry : public vxtest::AppDataSandbox {
+class SettingDataRegistry : public vxtest::ProductFolderSandbox {
 protected:
     void SetUp() override
     {
@@ -210,7 +210,7 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_USERS, kHive, 0, KEY_ALL_ACCESS, &realDefault_));
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_USERS, sid_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                                  &realLocalService_, nullptr));
-        AppDataSandbox::SetUp();
+        ProductFolderSandbox::SetUp();
         product_ = vxtest::randomName(L"vxTest");
         pipe_ = L"\\\\.\\pipe\\" + vxtest::randomName(L"vxTestSettingsUpdate");
         redirect_.reset(new vxtest::TempFolderRedirect(temp_.folder()));
@@ -230,7 +230,7 @@ protected:
             RegDeleteKeyW(real, L"Software\\Tarnwell"); // only when nothing else is left in it
             RegCloseKey(real);
         }
-        AppDataSandbox::TearDown();
+        ProductFolderSandbox::TearDown();
     }
 
     std::wstring productPath(const std::wstring& product) const { return L"Software\\Tarnwell\\" + product; }
