@@ -15,23 +15,20 @@ scratchKey::scratchKey() : path_(std::wstring(kBenchRoot) + L"\\" + std::to_wstr
 
 scratchKey::~scratchKey()
 {
-    if (key_)
-        RegCloseKey(key_);
+    key_.close();
     RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, kBenchRoot); // only when no other run still has a key there
 }
 
 void scratchKey::open()
 {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
-        ERROR_SUCCESS)
-        key_ = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
 }
 
 void scratchKey::empty()
 {
     if (key_)
-        RegDeleteTreeW(key_, nullptr); // every value and subkey; the key and its handle stay
+        RegDeleteTreeW(key_.get(), nullptr); // every value and subkey; the key and its handle stay
 }
 
 scratchFile::scratchFile(const wchar_t* stem)

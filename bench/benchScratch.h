@@ -2,6 +2,8 @@
 // Scratch places of the benchmark: a registry key and a file of its own, removed afterwards.
 #include <windows.h>
 
+#include "platform/support/uniqueHandle.h"
+
 #include <string>
 
 namespace bench {
@@ -15,7 +17,7 @@ public:
     scratchKey(const scratchKey&) = delete;
     scratchKey& operator=(const scratchKey&) = delete;
 
-    HKEY get() const { return key_; } // null when it could not be created
+    HKEY get() const { return key_.get(); } // null when it could not be created
     const std::wstring& path() const { return path_; }
     // Deletes every value (untimed preparation between rounds); the handle stays valid.
     void empty();
@@ -24,7 +26,7 @@ private:
     void open();
 
     std::wstring path_;
-    HKEY key_ = nullptr; // owned
+    uniqueKey key_;
 };
 
 // A file name in the temporary folder, <stem><process id>.tmp; the file is deleted on

@@ -3,6 +3,7 @@
 
 #include "storage/CPersistStubStringArray.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "storage/valueName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -147,8 +148,7 @@ void listCases(bench::benchRun& run, bench::scratchKey& key)
     floor.prepare = project.prepare;
     floor.run = [&] {
         for (int i = 0; i < kListCount; ++i) {
-            wchar_t name[300];
-            std::swprintf(name, 300, L"[%ls]SS%u", kListBase, static_cast<unsigned int>(i));
+            const valueName name = valueName::stringListItem(kListBase, i);
             const stubString& text = *list.GetAt(static_cast<unsigned int>(i));
             RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                            static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t)));
@@ -165,9 +165,8 @@ void listCases(bench::benchRun& run, bench::scratchKey& key)
     bench::timedSide floorRead;
     floorRead.prepare = [&] { floorList.clear(); };
     floorRead.run = [&] {
-        wchar_t prefix[300];
-        std::swprintf(prefix, 300, L"[%ls]SS", kListBase);
-        const size_t prefixLength = wcslen(prefix);
+        const valueName prefix = valueName::stringListPrefix(kListBase);
+        const size_t prefixLength = prefix.length();
         for (DWORD index = 0;; ++index) {
             wchar_t name[260];
             wchar_t data[260];

@@ -1,6 +1,8 @@
 // The program's exports: every exported member function under GCC's mangled name and under
 // the Microsoft decorated name that callers built with Microsoft's compiler bind to, both at
 // the same address of the program as loaded.
+#include "platform/support/uniqueHandle.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -46,24 +48,19 @@ const exportNames kExports[] = {
 class loadedProgram {
 public:
     loadedProgram() : module_(LoadLibraryExW(kProgramPath, nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
-    ~loadedProgram()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
     loadedProgram(const loadedProgram&) = delete;
     loadedProgram& operator=(const loadedProgram&) = delete;
 
-    HMODULE get() const { return module_; }
+    HMODULE get() const { return module_.get(); }
     void* address(const char* name) const
     {
-        return reinterpret_cast<void*>(GetProcAddress(module_, name));
+        return reinterpret_cast<void*>(GetProcAddress(module_.get(), name));
     }
     // Every exported name with the address it resolves to.
     std::map<std::string, void*> exportsByName() const
     {
         std::map<std::string, void*> names;
-        BYTE* base = reinterpret_cast<BYTE*>(module_);
+        BYTE* base = reinterpret_cast<BYTE*>(module_.get());
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
         const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
@@ -79,7 +76,7 @@ public:
     }
 
 private:
-    HMODULE module_;
+    uniqueModule module_;
 };
 
 } // namespace

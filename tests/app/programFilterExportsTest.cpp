@@ -2,6 +2,7 @@
 // as a library, each query resolved by its GCC name and by its Microsoft decorated name, and
 // called on a MemoryData that this test program built and filled (this program links the
 // settings model only to make the object; the code that answers is the program's own).
+#include "platform/support/uniqueHandle.h"
 #include "settings/MemoryData.h"
 
 #include "support/ProductFolderSandbox.h"
@@ -67,26 +68,19 @@ class program {
 public:
     program() : module_(LoadLibraryExW(kProgramPath, nullptr, 0))
     {
-        if (module_ != nullptr && !bindImportsLeftUnbound(module_)) {
-            FreeLibrary(module_);
-            module_ = nullptr;
-        }
-    }
-    ~program()
-    {
-        if (module_)
-            FreeLibrary(module_);
+        if (module_.get() && !bindImportsLeftUnbound(module_.get()))
+            module_.close();
     }
     program(const program&) = delete;
     program& operator=(const program&) = delete;
 
-    HMODULE get() const { return module_; }
+    HMODULE get() const { return module_.get(); }
 
     // The export under both names; fails the test when the two differ or one is missing.
     template <class F> F both(const char* gccName, const char* microsoftName) const
     {
-        FARPROC gcc = GetProcAddress(module_, gccName);
-        FARPROC microsoft = GetProcAddress(module_, microsoftName);
+        FARPROC gcc = GetProcAddress(module_.get(), gccName);
+        FARPROC microsoft = GetProcAddress(module_.get(), microsoftName);
         EXPECT_NE(nullptr, gcc) << gccName;
         EXPECT_NE(nullptr, microsoft) << microsoftName;
         EXPECT_EQ(gcc, microsoft) << microsoftName;
@@ -94,7 +88,7 @@ public:
     }
 
 private:
-    HMODULE module_;
+    uniqueModule module_;
 };
 
 class ProgramFilterExports : public vxtest::ProductFolderSandbox {
