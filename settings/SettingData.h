@@ -6,10 +6,14 @@
 // itself for its registry operations. The object owns its members; `registryKeys` are open
 // only inside one registry operation, which holds `settingsLock` from before the open until
 // after the close.
+#include "containers/CVector.h"
 #include "diagnostics/stubCriticalSection.h"
 #include "options/fhiDebugData.h"
 #include "platform/support/CNexorStubObject.h"
 #include "platform/support/stubString.h"
+#include "settings/applicationToMonitorInfo.h"
+#include "settings/symbolSettings.h"
+#include "storage/CPersistStubStringArray.h"
 
 #include <windows.h>
 
@@ -31,8 +35,12 @@ public:
         registryKeyCount = 6
     };
 
+    // Builds every member and applies the defaults: the communication values, resetToDefaults
+    // (theme colours and hook DLL lists; the symbol settings when resetSymbolSettings), the
+    // data-transfer defaults, the built-in application to monitor, the function hook
+    // information debug record.
     explicit SettingData(bool resetSymbolSettings);
-    // Closes any open registry keys (without a log).
+    // Closes any open registry keys (without a log) and deletes the applications to monitor.
     ~SettingData() override;
 
     SettingData(const SettingData&) = delete;
@@ -64,7 +72,93 @@ public:
     // A last operation that no layer overrides and nothing calls; TRUE.
     virtual BOOL reservedOperation();
 
+    // Whole-object operations. resetToDefaults and assign are not virtual: each layer declares
+    // its own with the same flags (resetToDefaults) or taking its own type (assign), which
+    // first calls the one of the layer below and then handles its own values. Called through
+    // a SettingData, they reset or copy this layer only.
+    //
+    // This layer's defaults (see SettingData.cpp for the order). The editor colours only with
+    // themeColours, the symbol settings (with discovery) only with symbolSettings, the ui
+    // global hook DLL list and its flags only with hookDllLists. Left alone: the communication
+    // values, the data-transfer values, the source code paths, the function hook information
+    // debug record, settingsLoadStatus and the registry keys (they belong to the registry
+    // operation that opened them, which closes them).
+    void resetToDefaults(bool themeColours, bool hookDllLists, bool symbolSettings);
+    // Copies the values of `other` (lists emptied first, applications deep-copied); not copied:
+    // the source code paths, the function hook information debug record, the lock and the
+    // registry keys. Self-assignment does nothing.
+    void assign(const SettingData& other);
+
+    // The data-transfer values: the ranges (see SettingData.cpp) and the defaults.
+    void validateWorkerSettings();
+    void validateSendSettings();
+    void setDefaultWorkerSettings();
+    void setDefaultSendSettings();
+    void setDefaultDelayedTransferSettings();
+
     stubCriticalSection* getSettingsLock() { return &settingsLock; }
+    int getIsGlobalSharedMemory() const { return isGlobalSharedMemory; }
+    void setIsGlobalSharedMemory(int value) { isGlobalSharedMemory = value; }
+    DWORD getSettingsLoadStatus() const { return settingsLoadStatus; }
+    void setSettingsLoadStatus(DWORD status) { settingsLoadStatus = status; }
+
+    // The four editor colours folded into one number.
+    DWORD getColourSignature() const;
+    // dataCollectionType 0 or 2 / 1 or 2 / 2.
+    BOOL dataCollectionIncludesNative() const;
+    BOOL dataCollectionIncludesDotNet() const;
+    BOOL dataCollectionIsMixed() const;
+
+    // Global hook DLL lists: uiGlobalHookDisallow[i] is the disallow flag of uiGlobalHookDLLs[i].
+    //
+    // FALSE, nothing changed, when the name is listed already (exact, case-sensitive) or the
+    // list holds the engine's maximum list length of names; else appends the name and its flag.
+    BOOL addGlobalHookDll(const wchar_t* name, unsigned int disallow);
+    // Removes flags beyond the number of names.
+    void trimGlobalHookDisallow();
+    // The five built-in names with flag 1, each unless listed; TRUE when one was added.
+    BOOL addDefaultGlobalHookDlls();
+    // Deletes the old entries, then writes the three lists. TRUE.
+    BOOL saveHookDllLists(const wchar_t* log, readWriteSettings& writer);
+
+    // Tab display: one entry per user-interface tab, non-zero shown.
+    //
+    // Deletes the old entries, then writes guiTabDisplay. TRUE.
+    BOOL saveGuiTabDisplay(const wchar_t* log, readWriteSettings& writer);
+    // count entries, all 1 (at most the engine's maximum list length; a negative count none).
+    void resetGuiTabDisplay(int count);
+    // The entry; 1 for an index beyond the list.
+    unsigned int isGuiTabDisplayed(unsigned int index) const;
+    // Set the entry to 1, 0 or value; an index beyond the list is ignored.
+    void setGuiTabDisplayed(unsigned int index);
+    void clearGuiTabDisplayed(unsigned int index);
+    void setGuiTabDisplayValue(unsigned int index, unsigned int value);
+
+    // The applications to monitor.
+    //
+    // Empties the list and reads numApplicationsToMonitor records under
+    // "applicationToMonitor_%d:" (a missing count reads none, leaving the list empty), dropping
+    // incomplete ones; then upgradeTestHostEntries. TRUE.
+    BOOL loadApplicationsToMonitor(readWriteSettings& reader);
+    // numApplicationsToMonitor, then each record under its prefix. TRUE.
+    BOOL saveApplicationsToMonitor(const wchar_t* log, readWriteSettings& writer);
+    // Deletes every record.
+    void clearApplicationsToMonitor();
+    // clearApplicationsToMonitor, then addBuiltInTestHostEntry.
+    void resetApplicationsToMonitor();
+    // Appends the built-in entry for the Visual Studio test console.
+    void addBuiltInTestHostEntry();
+    // Adds the newer test host names to stored test console entries that have only the old ones.
+    void upgradeTestHostEntries();
+    // clearApplicationsToMonitor, then a copy of each record of other, in order.
+    void copyApplicationsToMonitor(const SettingData& other);
+    // The first record whose matchesLaunch(exe, dll) holds, or null.
+    applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;
+    // The applications to follow for a launch: those of the matching record, resolved against
+    // the launched program's folder; without a record an empty list and the launched program as
+    // the default application.
+    void getApplicationsToMonitor(DWORD programType, const stubString& exe, const stubString& dll,
+                                  applicationToMonitorList& list, applicationToMonitor& defaultApplication) const;
 
     // The function hook information debug record through a reader/writer. A null reader or
     // writer gives FALSE and touches nothing; see _fhiDebugData for the groups and orders.
@@ -94,6 +188,7 @@ public:
     BOOL openLocalServiceKey(const wchar_t* log, int accessMode, const wchar_t* software, const wchar_t* maker,
                              const wchar_t* product, const wchar_t* hiveName, stubString& errorText);
 
+    // ---- registry operations ----------------------------------------------------------------
     // Whole-object registry load and save (SettingDataRegistry.cpp). Each holds settingsLock
     // for its whole run (traced as "SettingData::loadFromRegistry()" ...), closes every key it
     // opened before it returns and deletes its temporary file. saveTarget: 0 the current
@@ -155,28 +250,133 @@ protected:
                                            const wchar_t* hiveName, const wchar_t* log, const valueWrites& write);
 
 public:
+    // ---- end of registry operations ---------------------------------------------------------
 
-    // Fields, in declaration order; the field name is the value name. The remaining fields
-    // of this layer take their places as the marked groups are filled in.
-    //
-    // ... the data transfer, display, editor, hook DLL, IIS and web server values go here ...
+    // Fields, in declaration order; the field name is the value name. Flags are 1-byte
+    // booleans (stored as one byte, 0 or 1); the defaults are those that the constructor and
+    // resetToDefaults set.
+    bool enableDelayLoadedHooks;
+    DWORD uiReceiveWorkerQueueThreshold;
+    DWORD uiReceiveWorkerQueueThresholdHysterisis;
+    DWORD processSleepThreshold;
+    DWORD countThreshold;
+    DWORD workerTimeout;
+    DWORD dataFileSize;
+    DWORD sendThresholdTimeout;
+    DWORD sendThreshold;
+    DWORD sendCountTimeout;
+    DWORD sendProcessQueueThreshold;
+    bool allowDelayedDataTransfer;
+    bool autoAllowDelayedDataTransfer;
+    DWORD uiReceiveThresholdForAutoDataTransferDelay;
+    DWORD nexorID;
+    DWORD contextLinesBefore;
+    DWORD contextLinesAfter;
+    bool displayWholeFunction;
+    DWORD numLinesBefore;
+    DWORD numLinesAfter;
+    DWORD tabSize;
+    bool allowDiagnostics;
+    DWORD editingStyle; // an enumeration of the editor
+    bool editInNewMsDevProcess;
+    DWORD sourceColour; // COLORREF
+    DWORD sourceAllocColour;
+    DWORD selectedColour;
+    DWORD unselectedColour;
+    bool collectEnabled;
+    bool feedbackWhilstInjecting;
+    bool suppressPipeWarnings;
+    bool terminatePipeWarnings;
+    unsigned __int64 stubProcessHandle;           // a process handle value of the stub
+    unsigned __int64 stubProcessMainThreadHandle; // a thread handle value of the stub
+    DWORD stubProcessMainThreadId;
+    DWORD stubStartLow; // the low and high halves of one 64-bit value
+    DWORD stubStartHigh;
+    symbolSettings symbolSettingsData;                 // reset by the constructor only when asked
+    symbolLoadPreferenceInfo symbolLoadPreferenceData; // "symbolLoadPreference", "...Custom1_" ...
+    CPersistStubStringArray stubGlobalHookDLLs;
+    CPersistStubStringArray uiGlobalHookDLLs;
+    CStubVector<unsigned int> uiGlobalHookDisallow; // one entry per uiGlobalHookDLLs entry
+    bool unloadResidentGlobalHookDLLs;
+    bool findFuncMatchCase;
+    bool findFuncWholeFunction;
+    stubString findFuncName;
+    bool dontDisplayTabWarning;
+    bool dontDisplayTutorialTabWarning;
+    int doNotInteractWithUser;
+    int dontReportWrongArchitectureDLLs;
+    CStubVector<applicationToMonitorInfo*> applicationsToMonitor; // owns its records
+    CPersistStubStringArray sourceCodePaths;         // loaded and saved by MemoryData
+    CPersistStubStringArray sourceCode3rdPartyPaths; // loaded and saved by MemoryData
+    DWORD ipcType; // an enumeration; set by the constructor only
+    stubString hostName;
+    bool useHostName;
+    DWORD ipAddress;
+    WORD portNumber;
+    stubString iisDiskDirectory;
+    stubString diskDirectory;
+    stubString iisWebRoot;
+    stubString iisIsapiDLL;
+    stubString iisProcess;
+    stubString iisUrl;
+    stubString iisWebBrowser;
+    bool iisDontShowDebugInfoMissingAgain;
+    bool iisDontShowNotLinkedToServiceAPIAgain;
+    bool nativeServicesDontShowNotLinkedToServiceAPIAgain;
+    bool visualStudioSettingsVsLinkerUsedDontShowAgain;
+    bool stopIISWebDevelopmentServerWhenBrowserClosed;
+    stubString wdsServer;
+    stubString wdsWebBrowser;
+    stubString wdsPath;
+    stubString wdsVirtualPath;
+    stubString wdsURL;
+    WORD wdsPort;
+    DWORD defaultCoInit; // an enumeration
+    int dontReportCoInitErrors;
+    DWORD dataCollectionType; // 0 native, 1 .NET, 2 both
+    DWORD dotNetType;         // an enumeration
+    bool collectDotNetRuntimeData;
+    DWORD uxTheme; // an enumeration
 
     // The function hook information debug record: not reset by resetToDefaults, not copied by
     // assign. Default: the product log file path, every switch 0.
     _fhiDebugData fhiDebugData;
 
-    // ... debugLogFile, debugLogFile_WriteNewFile, debugDataTransfer, debugStartupOrder ...
-    //     debugSendPackage, debugStubReceive go here ...
-    int debugDllMainHook = 0;
-    // ... debugHookCoordinator ... debugReportIATFunctionsThatHaveBeenHooked, guiTabDisplay,
-    //     isGlobalSharedMemory go here ...
+    stubString debugLogFile;
+    int debugLogFile_WriteNewFile;
+    DWORD debugDataTransfer;
+    int debugStartupOrder;
+    int debugHookControl;
+    int debugBreakpoint;
+    int debugTrace;
+    int debugDelayLoad;
+    int debugSendPackage;
+    int debugStubReceive;
+    int debugDllMainHook;
+    int debugHookCoordinator;
+    int debugImportDescriptor;
+    int debugDoAfterHook;
+    int debugEnableBreakpoints;
+    int debugLogComputerInfo;
+    int debugResetLogFileAtStartup;
+    int debugLastError;
+    int debugSync;
+    int debugReportIATFunctionsThatHaveBeenHooked;
+    CStubVector<unsigned int> guiTabDisplay; // one entry per tab, non-zero shown
+    int isGlobalSharedMemory;
 
     HKEY registryKeys[registryKeyCount] = {}; // the chain opened last; owned while open
     stubCriticalSection settingsLock;
-    // ... settingsLoadStatus goes here ...
+    DWORD settingsLoadStatus; // 1 normal, 2 the last archive load failed and defaults were restored
+
+    // The built-in global hook DLLs, in the order addDefaultGlobalHookDlls adds them.
+    static constexpr int builtInGlobalHookDllCount = 5;
+    static const wchar_t* const builtInGlobalHookDlls[builtInGlobalHookDllCount];
 
 private:
     BOOL openKeyChain(const wchar_t* log, HKEY root, int accessMode, const wchar_t* const names[4],
                       const registryKeySlot slots[4], const stubString displayPaths[4], int levelCount,
                       stubString& errorText, int* levelReached);
+    // The stored uiGlobalHookDLLs with their flags, in stored index order.
+    void loadHookDllLists(readWriteSettings& reader);
 };

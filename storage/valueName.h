@@ -14,6 +14,8 @@
 //                                   that the list readers look for
 //   indexed         stem, index, then an optional tail: "applicationLaunchCount_%d",
 //                                   "applicationToMonitor_%d:" followed by a record's name ...
+//   joined          a prefix followed directly by a name: "applicationToMonitor_0:" "EXE",
+//                                   "symbolLoadPreferenceCustom1_" "loadSymbolsForApplicationPDB"
 //
 // A null base counts as empty. A name that does not fit in `capacity` characters (its NUL
 // included) is not made: ok() is false and the text is empty, and callers give up on that
@@ -46,6 +48,8 @@ public:
     {
         return valueName(stem, index, tail);
     }
+    // prefix, then name (either may be null).
+    static valueName joined(const wchar_t* prefix, const wchar_t* name) { return valueName(prefix, name, nullptr); }
 
     const wchar_t* c_str() const { return text_; }
     operator const wchar_t*() const { return text_; }

@@ -25,6 +25,8 @@ TEST(valueName, EveryPatternFormatsBaseAndIndex)
         {L"[]I7", valueName::numberItem(nullptr, 7).c_str()}, // a null base counts as empty
         {L"applicationLaunchCount_3", valueName::indexed(L"applicationLaunchCount_", 3).c_str()},
         {L"applicationToMonitor_10:exe", valueName::indexed(L"applicationToMonitor_", 10, L":exe").c_str()},
+        {L"applicationToMonitor_0:EXE", valueName::joined(L"applicationToMonitor_0:", L"EXE").c_str()},
+        {L"EXE", valueName::joined(nullptr, L"EXE").c_str()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::wstring(c.expected), c.made);
