@@ -816,7 +816,8 @@ TEST_F(MemoryDataFieldsTest, ItemFileHoldsTheCountLineAndEveryItemByName)
 {
     vxtest::ScratchFolder scratch;
     const std::wstring path = scratch.file(L"items.txt");
-    MemoryData s(FALSE); // every list empty: one line per item
+    MemoryData s(FALSE);
+    s.clearHookDllLists(); // every list empty (the general layer starts with five hook DLLs): one line per item
     ASSERT_TRUE(s.saveToItemFile(path.c_str()));
     const std::string bytes = vxtest::readFileBytes(path);
     loadSaveDataTypeSet set;
