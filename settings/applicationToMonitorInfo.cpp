@@ -241,11 +241,13 @@ void applicationToMonitorInfo::saveToSettings(const wchar_t* log, readWriteSetti
     if (writer == nullptr) {
         return;
     }
-    // The paths are stored with their own length (no NUL after them in the registry).
+    // The paths are stored as buffers of their own length and the NUL after them: the bytes the
+    // registry keeps for a text written without its NUL (it adds the one it finds after it),
+    // now the same whichever way the value reaches the key.
     writer->writeWCharBuffer(log, valueName::joined(prefix, L"ApplicationToLaunchEXE"), exe,
-                             static_cast<DWORD>(exe.GetLength()));
+                             static_cast<DWORD>(exe.GetLength() + 1));
     writer->writeWCharBuffer(log, valueName::joined(prefix, L"ApplicationToLaunchDLL"), dll,
-                             static_cast<DWORD>(dll.GetLength()));
+                             static_cast<DWORD>(dll.GetLength() + 1));
     writer->writeDword(log, valueName::joined(prefix, L"ProgramType"), programType);
     defaultApplication.saveToSettings(log, writer, valueName::joined(prefix, L"DefaultApplicationToLaunch"));
     applications.saveToSettings(log, writer, prefix);
