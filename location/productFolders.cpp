@@ -187,12 +187,10 @@ wchar_t* createProfileTempFile(const wchar_t* prefix)
         wchar_t* name = _wtempnam(profileFolder, prefix);
         if (name == nullptr)
             return nullptr;
-        const HANDLE file =
-            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        const uniqueKernelHandle file(
+            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
             return name;
-        }
         const DWORD error = GetLastError();
         free(name);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)

@@ -1,6 +1,7 @@
 #include "settings/profileCopyRoute.h"
 
 #include "platform/serviceHelper/updateServiceProtocol.h"
+#include "platform/support/uniqueHandle.h"
 
 #include <atomic>
 
@@ -22,20 +23,17 @@ BOOL CALLBACK askOnce(PINIT_ONCE, PVOID, PVOID*)
 BOOL profileCopyRoute::askShell(const wchar_t* library, const char* function)
 {
     HMODULE module = GetModuleHandleW(library);
-    HMODULE loaded = nullptr;
+    uniqueModule loaded;
     if (module == nullptr) {
-        loaded = LoadLibraryW(library);
-        module = loaded;
+        loaded.reset(LoadLibraryW(library));
+        module = loaded.get();
     }
     if (module == nullptr)
         return FALSE;
     typedef BOOL(WINAPI * isUserAnAdminFunction)();
     const isUserAnAdminFunction ask =
         reinterpret_cast<isUserAnAdminFunction>(reinterpret_cast<void*>(GetProcAddress(module, function)));
-    const BOOL answer = ask == nullptr ? TRUE : (ask() ? TRUE : FALSE);
-    if (loaded != nullptr)
-        FreeLibrary(loaded);
-    return answer;
+    return ask == nullptr ? TRUE : (ask() ? TRUE : FALSE);
 }
 
 BOOL profileCopyRoute::isUserAnAdministrator()
