@@ -56,7 +56,10 @@ TEST(uniqueHandle, KernelHandlesTreatNullAndInvalidHandleValueAsEmpty)
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.put()));
     EXPECT_TRUE(key.valid());
     EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), key.close());
+}
 
+TEST(uniqueHandle, ModulesAreFreedOnClose)
+{
     uniqueModule library(LoadLibraryW(L"version.dll"));
     ASSERT_TRUE(library.valid());
     EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), library.close());
