@@ -81,6 +81,17 @@ void detectWindowsVersion()
     }
 }
 
+// At most `bytes`, and no more than the block holds from `pointer` on (0 outside the block).
+size_t boundedBytes(const BYTE* block, size_t blockBytes, const void* pointer, size_t bytes)
+{
+    const UINT_PTR start = reinterpret_cast<UINT_PTR>(block);
+    const UINT_PTR at = reinterpret_cast<UINT_PTR>(pointer);
+    if (at < start || at - start >= blockBytes)
+        return 0;
+    const size_t left = blockBytes - static_cast<size_t>(at - start);
+    return bytes < left ? bytes : left;
+}
+
 BOOL CALLBACK runDetection(PINIT_ONCE, PVOID, PVOID*)
 {
     detectWindowsVersion();
@@ -373,6 +384,8 @@ BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buil
     UINT tableBytes = 0;
     if (!queryValue(block.get(), L"\\VarFileInfo\\Translation", &table, &tableBytes) || table == nullptr)
         return FALSE;
+    // The file's own lengths are believed only as far as the block reaches.
+    tableBytes = static_cast<UINT>(boundedBytes(block.get(), size, table, tableBytes));
     BOOL found = FALSE;
     DWORD build = 0;
     const auto* translations = static_cast<const translation*>(table);
@@ -386,7 +399,10 @@ BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buil
             continue;
         // The text as the file holds it, ended within its stated length.
         wchar_t text[kProductVersionChars];
-        const size_t chars = valueChars < kProductVersionChars ? valueChars : kProductVersionChars - 1;
+        size_t chars =
+            boundedBytes(block.get(), size, value, static_cast<size_t>(valueChars) * sizeof(wchar_t)) / sizeof(wchar_t);
+        if (chars > kProductVersionChars - 1)
+            chars = kProductVersionChars - 1;
         wmemcpy(text, static_cast<const wchar_t*>(value), chars);
         text[chars] = L'\0';
         long numbers[4] = {};

@@ -542,14 +542,37 @@ bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text)
 {
     memoryBuffer buffer;
     writeItems(set, buffer);
+    appendItemText(text, buffer);
+    return true;
+}
+
+bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* name, const void* address)
+{
+    try {
+        // The item only lends the address to the writer, which reads through it.
+        const loadSaveDataType item(typeCode, name, const_cast<void*>(address), 0, 0);
+        if (!item.isValid())
+            return false;
+        lineWriter out(buffer);
+        writeItem(out, item);
+        return true;
+    } catch (...) { // no memory for an element name
+        return false;
+    }
+}
+
+bool appendItemText(stubString& text, const memoryBuffer& buffer)
+{
     try {
         std::string narrow(reinterpret_cast<const char*>(buffer.getData()), buffer.getLength());
         std::wstring wide;
-        if (widen(narrow, wide))
-            text += wide.c_str();
+        if (!widen(narrow, wide))
+            return false;
+        text += wide.c_str();
+        return true;
     } catch (...) {
+        return false;
     }
-    return true;
 }
 
 bool readItems(loadSaveDataTypeSet& set, const char* text, size_t bytes)

@@ -81,6 +81,13 @@ bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer);
 // Appends the same text to a string (the 8-bit text converted from the ANSI code page).
 bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text);
 
+// Single lines for the settings layers' own text forms, outside any set: the line(s) one item
+// of that type code, name and address writes, appended to the buffer (nothing for a null
+// address). False when the item could not be made.
+bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* name, const void* address);
+// The buffer's 8-bit text appended to a string, converted from the ANSI code page.
+bool appendItemText(stubString& text, const memoryBuffer& buffer);
+
 // Reads the text into the registered variables. False when a line that was needed could not
 // be read at all (the text ended) or when the reading stopped early at a line that names no
 // item (the items after it keep their values); true otherwise.

@@ -42,6 +42,9 @@ const exportNames kExports[] = {
     {"_ZN10MemoryData31isLineTimingClassMethodFilteredEPKwS1_i",
      "?isLineTimingClassMethodFiltered@MemoryData@@QEAAHPEB_W0H@Z",
      "int MemoryData::isLineTimingClassMethodFiltered(const wchar_t*, const wchar_t*, int)"},
+    {"_ZN22SettingDataPerformance33readMemoryMappedFileHasBeenOpenedEPKw",
+     "?readMemoryMappedFileHasBeenOpened@SettingDataPerformance@@QEAAHPEB_W@Z",
+     "int SettingDataPerformance::readMemoryMappedFileHasBeenOpened(const wchar_t*)"},
 };
 
 // The program mapped as an image, without running it or binding its imports.

@@ -1,5 +1,6 @@
 #include "environment/windowsVersion.h"
 
+#include "platform/support/uniqueHandle.h"
 #include "support/BuildPaths.h"
 #include "support/ScratchFolder.h"
 
@@ -84,12 +85,11 @@ public:
 private:
     static void set(const std::wstring& key, const wchar_t* name, const wchar_t* value)
     {
-        HKEY opened = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr));
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+        uniqueKey opened;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                                 opened.put(), nullptr));
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(opened.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                                 static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t))));
-        RegCloseKey(opened);
     }
     std::wstring key_;
 };
@@ -122,13 +122,13 @@ probeAnswers runProbe(const probeRun& run)
     PROCESS_INFORMATION process = {};
     if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                        &environment[0], folder.folder().c_str(), &startup, &process)) {
-        const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+        const uniqueKernelHandle thread(process.hThread);
+        const uniqueKernelHandle child(process.hProcess);
+        const DWORD waited = WaitForSingleObject(child.get(), 60000);
         DWORD exitCode = 1;
-        GetExitCodeProcess(process.hProcess, &exitCode);
+        GetExitCodeProcess(child.get(), &exitCode);
         if (waited != WAIT_OBJECT_0)
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+            TerminateProcess(child.get(), 1);
         answers.ran = waited == WAIT_OBJECT_0 && exitCode == 0;
     }
 
@@ -498,4 +498,35 @@ TEST(windowsVersion, ProductBuildNumbersOfFiles)
     }
     DWORD build = 0;
     EXPECT_FALSE(windowsVersion::readProductBuildNumber(nullptr, &build));
+}
+
+TEST(windowsVersion, DamagedVersionInformationIsReadWithoutCrashing)
+{
+    // The version block of a module, damaged byte by byte: lengths, keys and texts that lie.
+    std::string module = vxtest::readFileBytes(artefact(L"productVersionTwoThirdNumbers.dll"));
+    const std::string key(reinterpret_cast<const char*>(L"VS_VERSION_INFO"), 15 * sizeof(wchar_t));
+    const size_t found = module.find(key);
+    ASSERT_NE(std::string::npos, found);
+    const size_t start = found - 6; // the block's length, value length and type come first
+    const size_t length = static_cast<unsigned char>(module[start]) | static_cast<unsigned char>(module[start + 1])
+                                                                          << 8;
+    ASSERT_LT(start + length, module.size());
+
+    vxtest::ScratchFolder folder;
+    unsigned int seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = module;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < changes; ++i)
+            damaged[start + (next() >> 8) % length] = static_cast<char>(next() >> 16);
+        const std::wstring path = folder.file(L"damaged" + std::to_wstring(round % 8) + L".dll");
+        ASSERT_TRUE(vxtest::writeFileBytes(path, damaged));
+        DWORD build = 12345;
+        const BOOL read = windowsVersion::readProductBuildNumber(path.c_str(), &build);
+        if (!read)
+            EXPECT_EQ(12345u, build) << "round " << round;
+        else
+            EXPECT_LE(build, 0xFFFFu) << "round " << round;
+    }
 }

@@ -532,3 +532,31 @@ TEST(loadSaveDataType, MutatedTextsAreReadSafely)
         }
     }
 }
+
+TEST(loadSaveDataType, SingleLinesAreWrittenAsTheirItemWouldBe)
+{
+    bool flag = true;
+    int number = -7;
+    DWORD word = 0x1234;
+    int enumeration = 8;
+    stubString text = L"main";
+    memoryBuffer buffer;
+    buffer.appendText("first\r\n");
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveBool, L"flag", &flag));
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveInt, L"number", &number));
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveDword, L"word", &word));
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveEnum, L"enumeration", &enumeration));
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveStubString, L"text", &text));
+    EXPECT_TRUE(writeItemLine(buffer, loadSaveDword, L"nothing", nullptr)); // a null address writes nothing
+    const std::string expected = "first\r\n"
+                                 "flag:b:true\r\n"
+                                 "number:i:-7\r\n"
+                                 "word:dw:0x00001234\r\n"
+                                 "enumeration:en:8\r\n"
+                                 "text:sstring:main\r\n";
+    EXPECT_EQ(expected, textOf(buffer));
+
+    stubString appended = L"start:";
+    EXPECT_TRUE(appendItemText(appended, buffer));
+    EXPECT_EQ(L"start:" + std::wstring(expected.begin(), expected.end()), std::wstring(appended.c_str()));
+}
