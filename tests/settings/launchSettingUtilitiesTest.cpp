@@ -1,0 +1,131 @@
+#include "settings/launchSettingUtilities.h"
+
+#include "platform/support/uniqueHandle.h"
+#include "settings/SettingData.h"
+#include "settings/settingDataFixture.h"
+
+#include <string>
+
+using vxtest::text;
+
+namespace {
+
+const wchar_t kInetStp[] = L"Software\\Microsoft\\InetStp";
+
+class LaunchSettingUtilities : public vxtest::SettingDataTest {
+protected:
+    void setWebRoot(DWORD type, const std::wstring& value)
+    {
+        uniqueKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInetStp, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key.get(), L"PathWWWRoot", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
+    }
+};
+
+} // namespace
+
+TEST(LaunchSettingTexts, ProgramTypeNamesAndTheirIndexes)
+{
+    const wchar_t* const names[] = {L"Native",
+                                    L".Net",
+                                    L"Native and .Net",
+                                    L".Net Core",
+                                    L".Net Core (Framework Dependent)",
+                                    L".Net Core (Self Contained)"};
+    for (DWORD i = 0; i < 6; ++i) {
+        ASSERT_NE(nullptr, programTypeName(i));
+        EXPECT_EQ(std::wstring(names[i]), programTypeName(i));
+        EXPECT_EQ(i, programTypeFromName(names[i]));
+    }
+    EXPECT_EQ(nullptr, programTypeName(6));
+    EXPECT_EQ(nullptr, programTypeName(7));
+    EXPECT_EQ(nullptr, programTypeName(0xFFFFFFFF));
+    EXPECT_EQ(2u, programTypeFromName(L"native")); // exact comparison
+    EXPECT_EQ(2u, programTypeFromName(L""));
+    EXPECT_EQ(2u, programTypeFromName(nullptr));
+}
+
+TEST(LaunchSettingTexts, BrowserChoiceTexts)
+{
+    EXPECT_EQ(std::wstring(L"I'll start the browser myself"), getStartBrowserMyselfText());
+    EXPECT_EQ(std::wstring(L"I will use the default browser"), getUseDefaultBrowserText());
+    EXPECT_EQ(1u, getBrowserChoice(L"I'll start the browser myself"));
+    EXPECT_EQ(0u, getBrowserChoice(L"I will use the default browser"));
+    EXPECT_EQ(2u, getBrowserChoice(L"c:\\Program Files\\browser.exe"));
+    EXPECT_EQ(2u, getBrowserChoice(L"i will use the default browser"));
+    EXPECT_EQ(2u, getBrowserChoice(nullptr));
+}
+
+TEST(LaunchSettingTexts, OnlyTheFirstReferenceIsExpanded)
+{
+    SetEnvironmentVariableW(L"VX_TEST_ROOT", L"D:\\web");
+    struct row {
+        const wchar_t* in;
+        const wchar_t* out;
+        BOOL found;
+        BOOL expanded;
+    } const rows[] = {
+        {L"%VX_TEST_ROOT%\\site", L"D:\\web\\site", TRUE, TRUE},
+        {L"a%VX_TEST_ROOT%b%VX_TEST_ROOT%c", L"aD:\\webb%VX_TEST_ROOT%c", TRUE, TRUE},
+        {L"$VX_TEST_ROOT$\\x", L"D:\\web\\x", TRUE, TRUE},
+        {L"%VX_TEST_UNSET%\\x", L"%VX_TEST_UNSET%\\x", TRUE, FALSE},
+        {L"100% sure", L"100% sure", FALSE, FALSE},
+        {L"%single$VX_TEST_ROOT$", L"%singleD:\\web", TRUE, TRUE}, // one % only: the $ pair
+        {L"", L"", FALSE, FALSE},
+    };
+    for (const auto& r : rows) {
+        stubString out;
+        BOOL expanded = 7;
+        EXPECT_EQ(r.found, expandFirstEnvironmentVariable(r.in, out, expanded)) << std::wstring(r.in).c_str();
+        EXPECT_EQ(r.expanded, expanded) << std::wstring(r.in).c_str();
+        EXPECT_EQ(std::wstring(r.out), text(out)) << std::wstring(r.in).c_str();
+    }
+    SetEnvironmentVariableW(L"VX_TEST_ROOT", nullptr);
+}
+
+TEST_F(LaunchSettingUtilities, TheWebRootComesFromInetStp)
+{
+    setWebRoot(REG_SZ, L"c:\\inetpub\\wwwroot");
+    stubString root = L"old";
+    EXPECT_TRUE(getIisWebRoot(root));
+    EXPECT_EQ(L"c:\\inetpub\\wwwroot", text(root));
+    SettingData settings(false);
+    EXPECT_EQ(L"c:\\inetpub\\wwwroot", text(settings.iisWebRoot));
+    EXPECT_EQ(L"c:\\inetpub\\wwwroot", text(settings.iisDiskDirectory));
+}
+
+TEST_F(LaunchSettingUtilities, AnExpandableWebRootStartsWithTheSystemDrive)
+{
+    wchar_t drive[MAX_PATH] = L"";
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"SystemDrive", drive, MAX_PATH));
+    setWebRoot(REG_EXPAND_SZ, L"%SystemDrive%\\inetpub\\wwwroot");
+    stubString root;
+    EXPECT_TRUE(getIisWebRoot(root));
+    EXPECT_EQ(std::wstring(drive) + L"\\inetpub\\wwwroot", text(root));
+}
+
+TEST_F(LaunchSettingUtilities, AWebRootOfAnotherTypeOrEmptyGivesNothing)
+{
+    setWebRoot(REG_MULTI_SZ, L"c:\\multi");
+    stubString root = L"old";
+    EXPECT_FALSE(getIisWebRoot(root));
+    EXPECT_EQ(L"", text(root));
+    setWebRoot(REG_SZ, L"");
+    EXPECT_FALSE(getIisWebRoot(root));
+}
+
+// Asking must not make the key: installers take its presence to mean that IIS is installed.
+TEST_F(LaunchSettingUtilities, AskingForTheWebRootWithoutIisCreatesNoKey)
+{
+    stubString root = L"old";
+    EXPECT_FALSE(getIisWebRoot(root));
+    EXPECT_EQ(L"", text(root));
+    SettingData settings(false); // resets ask as well
+    settings.resetToDefaults(true, true, false);
+    EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, kInetStp));
+    EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, L"Software\\Microsoft"));
+    EXPECT_EQ(L"", text(settings.iisWebRoot));
+}
