@@ -36,6 +36,9 @@
 //   string list, registry       "[%s]SS%u"
 //   string list, file           "[%s]I%u"
 //   DLL map                     "[dll]S%u" (name) and "[dll]I%u" (its number), same index
+// Readers never trust a stored count or an index in a value name beyond getMaxArrayItems()
+// (1000): readStringVector reads at most that many items, and the registry back-end's
+// readUIntArray ignores elements whose index is at or beyond it.
 // The delete operations remove, for every index from 0 to count-1: "[%s]I%u"
 // (deleteUIntArrayWithLog, deleteIValues), "[%s]SS%u" (deleteStringArrayValues), "[%s]S%u"
 // (deleteSValues), all three (deleteMapValues); a missing value is no failure. Writers of

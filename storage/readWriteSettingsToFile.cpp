@@ -200,8 +200,11 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
             break;
         }
         memcpy(&name[0], nameData, nameBytes);
-        if (name[characters - 1] != L'\0' || wcslen(name.c_str()) != characters - 1)
+        if (name[characters - 1] != L'\0')
             break;
+        // A NUL inside the name: the record is complete all the same, and is stored under the
+        // name up to that NUL (the name the registry would give it), so that the records after
+        // it are not lost.
         if (!setValue(name.c_str(), type, dataBytes, data))
             break;
     }
@@ -425,6 +428,8 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
     const valueName countName = valueName::vectorCount(base);
     if (countName.ok())
         readDword(countName, count);
+    if (count > getMaxArrayItems())
+        count = getMaxArrayItems(); // the count comes from the file: no endless walk
     for (DWORD i = 0; i < count; ++i) {
         const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;

@@ -69,9 +69,10 @@ public:
 
     // Empties the store and reads the settings file: every complete record up to the first one
     // that does not fit in the rest of the file is stored, a later record replacing an earlier
-    // one of the same name. A record whose name is not whole UTF-16 characters ending with its
-    // only NUL counts as damage too: reading stops there. False only when the file cannot be
-    // opened and read or holds no count.
+    // one of the same name. A record whose name is not whole UTF-16 characters ending with a
+    // NUL counts as damage too: reading stops there. A name with a NUL inside is stored under
+    // its text up to that NUL. False only when the file cannot be opened and read or holds no
+    // count.
     bool loadFromFile(const wchar_t* fileName);
     // Writes every value, in the store's order, to key with RegSetValueExW (its name, type,
     // data and byte count). True when every call succeeded.

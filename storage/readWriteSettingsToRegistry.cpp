@@ -414,6 +414,8 @@ bool readWriteSettingsToRegistry::readStringVector(const wchar_t* base, std::vec
     const valueName countName = valueName::vectorCount(base);
     if (countName.ok())
         readDword(countName, count);
+    if (count > getMaxArrayItems())
+        count = getMaxArrayItems(); // a stored count is outside input: no endless walk
     values.clear();
     bool result = true;
     for (DWORD i = 0; i < count; ++i) {
@@ -460,8 +462,10 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
         stubString name;
         stubString same;
         names.GetNextAssoc(position, name, same);
+        // The index comes from a name anyone may have stored: one beyond the longest list the
+        // engine keeps would make the array grow to it (gigabytes for "…I2147483647").
         long index = std::wcstol(name.c_str() + prefix.length(), nullptr, 10);
-        if (index < 0)
+        if (index < 0 || static_cast<unsigned long>(index) >= getMaxArrayItems())
             continue;
         DWORD value = 0;
         if (!readDword(name, value))

@@ -386,6 +386,25 @@ TEST_F(readWriteSettingsToFileTest, StringVectorUsesCountAndIndexedNames)
     EXPECT_TRUE(back.empty());
 }
 
+// The count comes from the file: no more than getMaxArrayItems items are read.
+TEST_F(readWriteSettingsToFileTest, StringVectorReadsNoMoreItemsThanTheMaximumListLength)
+{
+    readWriteSettingsToFile store;
+    store.writeDword(nullptr, L"many_NumItems", 2000);
+    for (int i = 0; i < 2000; ++i)
+        store.writeStubString(nullptr, (L"many_" + std::to_wstring(i)).c_str(), stubString(L"x"));
+    std::vector<CString> read;
+    EXPECT_TRUE(store.readStringVector(L"many", read));
+    EXPECT_EQ(readWriteSettings::getMaxArrayItems(), read.size());
+
+    store.writeDword(nullptr, L"huge_NumItems", 0xFFFFFFFF);
+    store.writeStubString(nullptr, L"huge_0", stubString(L"only"));
+    std::vector<CString> huge;
+    EXPECT_TRUE(store.readStringVector(L"huge", huge));
+    ASSERT_EQ(1u, huge.size());
+    EXPECT_STREQ(L"only", huge[0]);
+}
+
 TEST_F(readWriteSettingsToFileTest, UIntArrayReadsUpToTheFirstGapAndAppends)
 {
     readWriteSettingsToFile store;
@@ -585,8 +604,18 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesDamagedFilesAndKeepsTheRecordsBe
          le32(2) + first + le32(2) + std::string("b\0", 2) + le32(4) + le32(0),
          true,
          {kFirst}},
+        // The record is complete: it is stored under its name up to the first NUL, and the
+        // records after it are read as well.
         {"a name with a NUL inside",
-         le32(2) + first + le32(6) + std::string("b\0\0\0c\0", 6) + le32(4) + le32(0),
+         le32(3) + first + le32(8) + std::string("b\0\0\0c\0\0\0", 8) + le32(4) + le32(0) + third,
+         true,
+         {kFirst, {L"b", 4, ""}, kThird}},
+        {"a name of only NULs is the empty name",
+         le32(2) + le32(4) + std::string(4, '\0') + le32(1) + le32(0) + first,
+         true,
+         {{L"", 1, ""}, kFirst}},
+        {"a NUL inside a name that has no NUL at its end is still damage",
+         le32(3) + first + le32(4) + std::string("b\0c\0", 4) + le32(4) + le32(0) + third,
          true,
          {kFirst}},
         {"an odd data byte count is data like any other",
@@ -629,7 +658,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
     for (int round = 0; round < 400; ++round) {
         std::string bytes = valid;
         size_t firstDamage = bytes.size();
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0: { // a few random bytes
             for (int n = 1 + random() % 4; n > 0; --n) {
                 size_t at = random() % bytes.size();
@@ -649,6 +678,25 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
             firstDamage = random() % bytes.size();
             bytes.resize(firstDamage);
             break;
+        case 3: { // a character of a name made NUL (inside a record that stays complete)
+            const size_t i = random() % values.size();
+            const size_t nameStart = (i == 0 ? 4 : recordEnds[i - 1]) + 4;
+            const size_t at = nameStart + 2 * (random() % values[i].name.size());
+            bytes[at] = '\0';
+            bytes[at + 1] = '\0';
+            // The record is still read, under a shorter name: the later ones must be kept too.
+            const std::wstring shorter = values[i].name.substr(0, (at - nameStart) / 2);
+            ASSERT_TRUE(writeFileBytes(file, bytes));
+            readWriteSettingsToFile reader;
+            EXPECT_TRUE(reader.loadFromFile(file.c_str()));
+            EXPECT_NE(nullptr, reader.findValue(shorter.c_str())) << "round " << round;
+            for (size_t other = 0; other < values.size(); ++other) {
+                if (other == i)
+                    continue;
+                EXPECT_NE(nullptr, reader.findValue(values[other].name.c_str())) << "round " << round;
+            }
+            continue;
+        }
         default: { // bytes removed from the middle
             size_t at = random() % bytes.size();
             bytes.erase(at, 1 + random() % 8);

@@ -213,6 +213,45 @@ TEST_F(RegistryBackEnd, UIntArrayKeepsElementsAtOtherIndicesAndSkipsUnusableName
     EXPECT_EQ(300u, read.GetAt(2));
 }
 
+// Indices come from value names that anyone may have written: an element at or beyond the
+// longest list the engine keeps (getMaxArrayItems, 1000) is ignored instead of growing the
+// array to it (one such name used to ask for gigabytes).
+TEST_F(RegistryBackEnd, UIntArrayIgnoresIndicesFromTheMaximumListLengthOn)
+{
+    putRawDword(L"[guiTabDisplay]I0", 5);
+    putRawDword(L"[guiTabDisplay]I999", 7);
+    putRawDword(L"[guiTabDisplay]I1000", 9);
+    putRawDword(L"[guiTabDisplay]I300000000", 1);
+    putRawDword(L"[guiTabDisplay]I2147483647", 2);
+    putRawDword(L"[guiTabDisplay]I99999999999999999999", 3); // beyond a long: wcstol gives its maximum
+    CStubVector<unsigned int> read;
+    EXPECT_TRUE(settings.readUIntArray(read, L"guiTabDisplay"));
+    ASSERT_EQ(readWriteSettings::getMaxArrayItems(), read.GetCount());
+    EXPECT_EQ(5u, read.GetAt(0));
+    EXPECT_EQ(0u, read.GetAt(500));
+    EXPECT_EQ(7u, read.GetAt(999));
+}
+
+// A stored count is outside input as well: no more than getMaxArrayItems items are read.
+TEST_F(RegistryBackEnd, StringVectorReadsNoMoreItemsThanTheMaximumListLength)
+{
+    putRawDword(L"many_NumItems", 2000);
+    for (int i = 0; i < 2000; ++i)
+        putRawText(L"many_" + std::to_wstring(i), L"item " + std::to_wstring(i));
+    std::vector<CString> read;
+    EXPECT_TRUE(settings.readStringVector(L"many", read));
+    ASSERT_EQ(readWriteSettings::getMaxArrayItems(), read.size());
+    EXPECT_STREQ(L"item 999", read[999]);
+
+    // The largest count: the read ends after the items that exist and the rest of the bound.
+    putRawDword(L"huge_NumItems", 0xFFFFFFFF);
+    putRawText(L"huge_0", L"only");
+    std::vector<CString> huge;
+    EXPECT_FALSE(settings.readStringVector(L"huge", huge)); // items 1 to 999 are missing
+    ASSERT_EQ(1u, huge.size());
+    EXPECT_STREQ(L"only", huge[0]);
+}
+
 TEST_F(RegistryBackEnd, StringArrayWritesDoubleSNamesAndSkipsNullItems)
 {
     StringList list;
