@@ -117,11 +117,10 @@ void runSettingsFileCases(bench::benchRun& run)
 
     bench::timedSide project;
     project.run = [&] {
-        readWriteSettingsToFile settings;
+        readWriteSettingsToFile settings; // its destructor writes the file, as callers use it
         settings.setFileName(projectFile.path());
         for (int i = 0; i < kValueCount; ++i)
             settings.writeInt(nullptr, names[i].c_str(), i);
-        settings.flush();
     };
     bench::timedSide floor;
     floor.run = [&] {

@@ -148,6 +148,7 @@ private:
     struct Node {
         Node* next;
         unsigned int bucket;
+        unsigned int hash; // of the key, whole
         K key;
         V value;
     };
@@ -162,8 +163,11 @@ private:
     {
         if (!buckets_)
             return nullptr;
-        for (Node* node = buckets_[hashMapHash(key) % bucketCount]; node; node = node->next)
-            if (node->key == key)
+        // The full hash is compared first: a bucket holds a 17th of the entries, and comparing
+        // texts is what a lookup would otherwise spend its time on.
+        const unsigned int hash = hashMapHash(key);
+        for (Node* node = buckets_[hash % bucketCount]; node; node = node->next)
+            if (node->hash == hash && node->key == key)
                 return node;
         return nullptr;
     }
@@ -200,10 +204,12 @@ private:
         }
         Node* node = freeList_;
         freeList_ = node->next;
-        const unsigned int bucket = hashMapHash(key) % bucketCount;
+        const unsigned int hash = hashMapHash(key);
+        const unsigned int bucket = hash % bucketCount;
         ::new (static_cast<void*>(&node->key)) K(key);
         ::new (static_cast<void*>(&node->value)) V();
         node->bucket = bucket;
+        node->hash = hash;
         node->next = buckets_[bucket];
         buckets_[bucket] = node;
         ++count_;

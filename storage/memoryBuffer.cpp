@@ -39,12 +39,10 @@ bool memoryBuffer::reserve(size_t bytes)
     return growTo(bytes);
 }
 
-bool memoryBuffer::append(const void* data, size_t bytes)
+BYTE* memoryBuffer::appendSpace(size_t bytes)
 {
-    if (bytes == 0)
-        return true;
-    if (!data || bytes > MAXDWORD - length_)
-        return false;
+    if (bytes > MAXDWORD - length_)
+        return nullptr;
     size_t needed = length_ + bytes;
     if (needed > capacity_) {
         size_t steps = (needed - capacity_ + growStep - 1) / growStep;
@@ -52,10 +50,23 @@ bool memoryBuffer::append(const void* data, size_t bytes)
         if (grown > MAXDWORD)
             grown = needed;
         if (!growTo(grown))
-            return false;
+            return nullptr;
     }
-    memcpy(data_ + length_, data, bytes);
+    BYTE* space = data_ + length_;
     length_ = needed;
+    return space;
+}
+
+bool memoryBuffer::append(const void* data, size_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    if (!data)
+        return false;
+    BYTE* space = appendSpace(bytes);
+    if (!space)
+        return false;
+    memcpy(space, data, bytes);
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
 
     // Appends bytes at the end; false (and nothing appended) when the buffer cannot grow.
     bool append(const void* data, size_t bytes);
+    // Makes the used length `bytes` longer and returns where those bytes begin, for the caller
+    // to fill; null (and nothing appended) when the buffer cannot grow. The pointer is good
+    // until the next append.
+    BYTE* appendSpace(size_t bytes);
     // Appends a 32-bit unsigned number in little-endian order.
     bool appendDword(DWORD value);
     // Appends a narrow text without its terminating NUL; a null text appends nothing.

@@ -51,7 +51,7 @@ DWORD readLittleEndian(const BYTE* bytes)
 
 } // namespace
 
-bool readWriteSettingsToFile::nameLess::operator()(const std::wstring& a, const std::wstring& b) const
+bool readWriteSettingsToFile::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
 {
     size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {
@@ -87,25 +87,24 @@ void readWriteSettingsToFile::setFileName(const wchar_t* fileName)
 void readWriteSettingsToFile::removeAllValues()
 {
     store_.clear();
+    arena_.release();
 }
 
-readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type, DWORD byteCount,
-                                                                       const void* data)
+readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::wstring_view name, DWORD type,
+                                                                         const char* bytes, size_t byteCount,
+                                                                         size_t nulBytes)
 {
-    if (!name || (byteCount && !data))
-        return nullptr;
     try {
-        // Everything that can fail is made before the store changes.
-        const BYTE* first = static_cast<const BYTE*>(data);
-        std::vector<BYTE> copy(first, first + byteCount);
-        std::wstring key(name);
-        auto found = store_.find(key);
-        if (found == store_.end()) {
-            std::unique_ptr<valueEntry> fresh(new valueEntry);
-            fresh->name = key;
-            found = store_.emplace(std::move(key), std::move(fresh)).first;
-        }
-        valueEntry& entry = *found->second;
+        // Everything that can fail is made before the store changes: the bytes, then the entry.
+        std::string copy;
+        copy.reserve(byteCount + nulBytes);
+        copy.assign(bytes, byteCount);
+        copy.append(nulBytes, '\0');
+        // One search: the entry of that name, or the place where a new one goes.
+        auto at = store_.lower_bound(name);
+        if (at == store_.end() || store_.key_comp()(name, at->first))
+            at = store_.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+        valueEntry& entry = at->second;
         entry.type = type;
         entry.data.swap(copy);
         return &entry;
@@ -114,16 +113,21 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wch
     }
 }
 
+readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type, DWORD byteCount,
+                                                                       const void* data)
+{
+    if (!name || (byteCount && !data))
+        return nullptr;
+    return storeBytes(name, type, static_cast<const char*>(data), byteCount);
+}
+
 bool readWriteSettingsToFile::deleteValue(const wchar_t* name)
 {
     if (!name)
         return true;
-    try {
-        auto found = store_.find(std::wstring(name));
-        if (found != store_.end())
-            store_.erase(found);
-    } catch (...) {
-    }
+    auto found = store_.find(std::wstring_view(name));
+    if (found != store_.end())
+        store_.erase(found);
     return true;
 }
 
@@ -131,12 +135,8 @@ const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findValue(co
 {
     if (!name)
         return nullptr;
-    try {
-        auto found = store_.find(std::wstring(name));
-        return found != store_.end() ? found->second.get() : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    auto found = store_.find(std::wstring_view(name));
+    return found != store_.end() ? &found->second : nullptr;
 }
 
 // ---- the settings file ----
@@ -145,16 +145,36 @@ bool readWriteSettingsToFile::flush()
 {
     if (!fileName_)
         return true;
+    // The file's size is known before it is built: one block, filled record by record.
+    size_t total = 4;
+    for (const auto& item : store_)
+        total += 12 + (item.first.size() + 1) * sizeof(wchar_t) + item.second.data.size();
+    if (total > MAXDWORD)
+        return false;
     memoryBuffer buffer;
-    bool built = buffer.appendDword(static_cast<DWORD>(store_.size()));
+    BYTE* at = buffer.reserve(total) ? buffer.appendSpace(total) : nullptr;
+    if (!at)
+        return false;
+    auto put = [&at](const void* bytes, size_t count) {
+        if (count)
+            memcpy(at, bytes, count);
+        at += count;
+    };
+    auto putDword = [&at](DWORD value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            *at++ = static_cast<BYTE>(value >> shift);
+    };
+    putDword(static_cast<DWORD>(store_.size()));
     for (const auto& item : store_) {
-        const valueEntry& entry = *item.second;
-        DWORD nameBytes = static_cast<DWORD>((entry.name.size() + 1) * sizeof(wchar_t));
-        built = built && buffer.appendDword(nameBytes) && buffer.append(entry.name.c_str(), nameBytes) &&
-                buffer.appendDword(entry.type) && buffer.appendDword(entry.byteCount()) &&
-                buffer.append(entry.bytes(), entry.byteCount());
+        const valueEntry& entry = item.second;
+        const DWORD nameBytes = static_cast<DWORD>((item.first.size() + 1) * sizeof(wchar_t));
+        putDword(nameBytes);
+        put(item.first.c_str(), nameBytes);
+        putDword(entry.type);
+        putDword(entry.byteCount());
+        put(entry.data.data(), entry.data.size());
     }
-    return built && buffer.saveToFile(fileName_);
+    return buffer.saveToFile(fileName_);
 }
 
 bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
@@ -181,32 +201,41 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
     };
     DWORD count = 0;
     takeDword(count);
-    for (DWORD record = 0; record < count; ++record) {
-        DWORD nameBytes = 0, type = 0, dataBytes = 0;
-        if (!takeDword(nameBytes) || !take(nameBytes))
-            break;
-        const BYTE* nameData = bytes + at - nameBytes;
-        if (!takeDword(type) || !takeDword(dataBytes) || !take(dataBytes))
-            break;
-        const BYTE* data = bytes + at - dataBytes;
-        // A name is whole UTF-16 characters ending with its only NUL: anything else is damage.
-        size_t characters = nameBytes / sizeof(wchar_t);
-        if (nameBytes % sizeof(wchar_t) != 0 || characters == 0)
-            break;
-        std::wstring name;
-        try {
-            name.resize(characters);
-        } catch (...) {
-            break;
+    try {
+        for (DWORD record = 0; record < count; ++record) {
+            DWORD nameBytes = 0, type = 0, dataBytes = 0;
+            if (!takeDword(nameBytes) || !take(nameBytes))
+                break;
+            const BYTE* nameData = bytes + at - nameBytes;
+            if (!takeDword(type) || !takeDword(dataBytes) || !take(dataBytes))
+                break;
+            const char* data = reinterpret_cast<const char*>(bytes + at - dataBytes);
+            // A name is whole UTF-16 characters ending with a NUL: anything else is damage.
+            const size_t characters = nameBytes / sizeof(wchar_t);
+            if (nameBytes % sizeof(wchar_t) != 0 || characters == 0 ||
+                (nameData[nameBytes - 2] | nameData[nameBytes - 1]) != 0)
+                break;
+            // A NUL inside the name: the record is complete all the same, and is stored under
+            // the name up to that NUL (the name the registry would give it), so that the records
+            // after it are not lost.
+            size_t length = 0;
+            while ((nameData[2 * length] | nameData[2 * length + 1]) != 0)
+                ++length;
+            // Copied out of the file's bytes, which need not be aligned for wide characters.
+            std::pmr::wstring name(length, L'\0', &arena_);
+            if (length)
+                memcpy(&name[0], nameData, length * sizeof(wchar_t));
+            // Files written here list their names in the store's order: each new name goes at the
+            // end without a search. Others (or a name met twice) take the general way.
+            if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
+                valueEntry& entry = store_.emplace_hint(store_.end(), std::move(name), valueEntry())->second;
+                entry.type = type;
+                entry.data.assign(data, dataBytes);
+            } else if (!storeBytes(name, type, data, dataBytes)) {
+                break;
+            }
         }
-        memcpy(&name[0], nameData, nameBytes);
-        if (name[characters - 1] != L'\0')
-            break;
-        // A NUL inside the name: the record is complete all the same, and is stored under the
-        // name up to that NUL (the name the registry would give it), so that the records after
-        // it are not lost.
-        if (!setValue(name.c_str(), type, dataBytes, data))
-            break;
+    } catch (...) { // no memory: the records read so far stay
     }
     return true;
 }
@@ -215,8 +244,8 @@ bool readWriteSettingsToFile::applyToKey(HKEY key) const
 {
     bool ok = true;
     for (const auto& item : store_) {
-        const valueEntry& entry = *item.second;
-        LONG status = RegSetValueExW(key, entry.name.c_str(), 0, entry.type, entry.bytes(), entry.byteCount());
+        const valueEntry& entry = item.second;
+        LONG status = RegSetValueExW(key, item.first.c_str(), 0, entry.type, entry.bytes(), entry.byteCount());
         ok = status == ERROR_SUCCESS && ok;
     }
     return ok;
@@ -308,18 +337,11 @@ template <typename Text> bool readWriteSettingsToFile::readText(const wchar_t* n
 
 bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text, size_t characters)
 {
-    if (characters >= MAXDWORD / sizeof(wchar_t))
+    if (!name || characters >= MAXDWORD / sizeof(wchar_t))
         return false;
-    DWORD bytes = static_cast<DWORD>((characters + 1) * sizeof(wchar_t));
-    wchar_t* copy = new (std::nothrow) wchar_t[characters + 1];
-    if (!copy)
-        return false;
-    if (characters)
-        wmemcpy(copy, text, characters);
-    copy[characters] = L'\0';
-    bool ok = setValue(name, typeString, bytes, copy) != nullptr;
-    delete[] copy;
-    return ok;
+    // The text's bytes and one NUL character.
+    return storeBytes(name, typeString, reinterpret_cast<const char*>(text), characters * sizeof(wchar_t),
+                      sizeof(wchar_t)) != nullptr;
 }
 
 bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& value)

@@ -21,31 +21,37 @@
 // from the file, and no block it allocates for it is larger than the file (counts and byte
 // counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
+#include "storage/storeArena.h"
 #include "storage/valueName.h"
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
-#include <vector>
+#include <string_view>
 
 class readWriteSettingsToFile : public readWriteSettings {
 public:
-    // One stored value. Owns its name and data.
+    // One stored value: its registry type and bytes. The store's key is its name. Data of up to
+    // 15 bytes (every number) lives inside the entry itself.
     struct valueEntry {
-        std::wstring name;      // as stored, without NULs
-        DWORD type = 0;         // registry type
-        std::vector<BYTE> data; // the value's bytes; empty for none
+        DWORD type = 0;   // registry type
+        std::string data; // the value's bytes; empty for none
 
         DWORD byteCount() const { return static_cast<DWORD>(data.size()); }
         // The bytes, null when there are none.
-        const BYTE* bytes() const { return data.empty() ? nullptr : data.data(); }
+        const BYTE* bytes() const { return data.empty() ? nullptr : reinterpret_cast<const BYTE*>(data.data()); }
     };
 
-    // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first.
+    // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first. Works on
+    // views, so that a lookup by a caller's text makes no string of its own.
     struct nameLess {
-        bool operator()(const std::wstring& a, const std::wstring& b) const;
+        typedef void is_transparent;
+        bool operator()(std::wstring_view a, std::wstring_view b) const;
     };
-    typedef std::map<std::wstring, std::unique_ptr<valueEntry>, nameLess> valueStore;
+    // Name to entry, in the order of the file's records. Node-based: an entry keeps its address
+    // while it is stored (setValue hands it out). Nodes and names live in the store's arena.
+    typedef std::pmr::map<std::pmr::wstring, valueEntry, nameLess> valueStore;
 
     readWriteSettingsToFile();
     // Writes the file (flush; its result is dropped), then frees every entry.
@@ -135,6 +141,10 @@ public:
     bool writeDllMap(const wchar_t* log, const dllMap& map) override;
 
 private:
+    // Stores a copy of the bytes, followed by nulBytes zero bytes, under name, replacing a value
+    // of the same name; null (and the store as it was) when there is no memory.
+    valueEntry* storeBytes(std::wstring_view name, DWORD type, const char* bytes, size_t byteCount,
+                           size_t nulBytes = 0);
     // Scalar reads: type 4 of exactly the target's width.
     bool readNumber(const wchar_t* name, void* target, DWORD bytes) const;
     bool writeNumber(const wchar_t* name, const void* value, DWORD bytes);
@@ -144,6 +154,9 @@ private:
     bool writeWide(const wchar_t* name, const wchar_t* text, size_t characters);
     bool deleteNames(valueName::itemPattern pattern, const wchar_t* base, DWORD count);
 
-    valueStore store_;
+    // The memory of the store's nodes and names, freed as a whole with the store and when a
+    // load empties it. Declared before the store, which it outlives.
+    storeArena arena_;
+    valueStore store_{&arena_};
     wchar_t* fileName_ = nullptr; // owned copy, or null
 };

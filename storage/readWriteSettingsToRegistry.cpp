@@ -384,24 +384,38 @@ bool readWriteSettingsToRegistry::writeTimeT(const wchar_t* log, const wchar_t* 
 // ---------------------------------------------------------------------------------------
 // Value names
 
-bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNameMap& names)
+namespace {
+
+// Walks the values of key, index 0, 1, 2 ..., with a name buffer of 260 characters and a data
+// buffer of 520 bytes, and hands every value whose name begins with prefix (case-sensitive) to
+// take(name, data, dataBytes). A value whose name or data does not fit the buffers is skipped
+// (ERROR_MORE_DATA); any other failure, the end included, ends the walk.
+template <class Take> void walkValues(HKEY key, const wchar_t* prefix, Take take)
 {
-    if (!prefix)
-        return false;
     const size_t prefixLength = std::wcslen(prefix);
     for (DWORD index = 0;; ++index) {
         wchar_t name[kEnumNameChars];
-        BYTE data[kEnumDataBytes];
+        wchar_t data[kEnumDataBytes / sizeof(wchar_t)];
         DWORD nameChars = kEnumNameChars;
         DWORD dataBytes = kEnumDataBytes;
-        LONG status = RegEnumValueW(currentKey, index, name, &nameChars, nullptr, nullptr, data, &dataBytes);
+        LONG status =
+            RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &dataBytes);
         if (status == ERROR_MORE_DATA)
             continue; // name or data too long for the buffers: never listed
         if (status != ERROR_SUCCESS)
             break;
         if (std::wcsncmp(name, prefix, prefixLength) == 0)
-            names.SetAt(name, name);
+            take(name, data, dataBytes);
     }
+}
+
+} // namespace
+
+bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNameMap& names)
+{
+    if (!prefix)
+        return false;
+    walkValues(currentKey, prefix, [&names](const wchar_t* name, const wchar_t*, DWORD) { names.SetAt(name, name); });
     return true;
 }
 
@@ -495,17 +509,21 @@ bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, 
     const valueName prefix = valueName::stringListPrefix(base);
     if (!prefix.ok())
         return true;
-    valueNameMap names(10);
-    enumValueNames(prefix, names);
-    auto position = names.GetStartPosition();
+    // One walk gives every listed name with its data, which is what reading each name again
+    // would give (the text up to its first NUL or the end of the data). The names go into a
+    // name map as enumValueNames fills it, each mapped to its text, so the list keeps the map's
+    // walk order.
+    valueNameMap texts(10);
+    walkValues(currentKey, prefix, [&texts](const wchar_t* name, const wchar_t* data, DWORD dataBytes) {
+        const DWORD chars = dataBytes / sizeof(wchar_t);
+        texts.SetAt(name, stubString(data, static_cast<int>(textLength(data, chars))));
+    });
+    auto position = texts.GetStartPosition();
     while (position) {
-        stubString name;
-        stubString same;
-        names.GetNextAssoc(position, name, same);
-        stubString text;
-        if (!readStubString(name, text))
-            continue;
-        stubString* item = new stubString(text);
+        const stubString* name = nullptr;
+        const stubString* text = nullptr;
+        texts.GetNextAssoc(position, name, text);
+        stubString* item = new stubString(*text);
         if (values.Add(item) != 4)
             delete item; // the list could not grow: not added, not leaked
     }

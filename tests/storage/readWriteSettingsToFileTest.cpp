@@ -50,7 +50,7 @@ std::vector<std::wstring> storedNames(const readWriteSettingsToFile& store)
 {
     std::vector<std::wstring> names;
     for (const auto& item : store.getValues())
-        names.push_back(item.second->name);
+        names.push_back(item.first.c_str());
     return names;
 }
 
@@ -336,7 +336,8 @@ TEST_F(readWriteSettingsToFileTest, SetValueCopiesAndDeleteValueRemoves)
     ASSERT_NE(nullptr, entry);
     data[0] = 9;
     EXPECT_EQ(std::string("\x01\x02\x03", 3), entryBytes(store.findValue(L"v")));
-    EXPECT_EQ(L"v", entry->name);
+    EXPECT_EQ(L"v", store.getValues().begin()->first);
+    EXPECT_EQ(entry, &store.getValues().begin()->second);
     EXPECT_EQ(entry, store.setValue(L"v", 4, 0, nullptr)); // emptied and refilled
     EXPECT_EQ(0u, store.findValue(L"v")->byteCount());
     EXPECT_EQ(4u, store.findValue(L"v")->type);
@@ -545,7 +546,7 @@ std::vector<storedValue> contentOf(const readWriteSettingsToFile& store)
 {
     std::vector<storedValue> values;
     for (const auto& item : store.getValues())
-        values.push_back({item.second->name, item.second->type, entryBytes(item.second.get())});
+        values.push_back({std::wstring(item.first.c_str(), item.first.size()), item.second.type, entryBytes(&item.second)});
     return values;
 }
 
@@ -709,8 +710,8 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
         bool result = reader.loadFromFile(file.c_str());
         EXPECT_EQ(bytes.size() >= 4, result) << "round " << round;
         for (const auto& item : reader.getValues()) {
-            ASSERT_EQ(item.first, std::wstring(item.second->name)) << "round " << round;
-            ASSERT_TRUE(item.second->byteCount() <= bytes.size()) << "round " << round;
+            ASSERT_EQ(item.first.size(), wcslen(item.first.c_str())) << "round " << round; // no NUL inside
+            ASSERT_TRUE(item.second.byteCount() <= bytes.size()) << "round " << round;
         }
         if (firstDamage < 4)
             continue; // the count itself was hit
