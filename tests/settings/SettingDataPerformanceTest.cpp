@@ -3,6 +3,7 @@
 #include "diagnostics/stubSingleLock.h"
 #include "environment/windowsVersion.h"
 #include "platform/theme/twlUXThemeColours.h"
+#include "settings/settingDataFields.h"
 #include "settings/settingDataFixture.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
@@ -10,6 +11,7 @@
 #include "storage/readWriteSettingsToRegistry.h"
 #include "support/ScratchFolder.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,22 +25,7 @@ using vxtest::RawValue;
 
 const wchar_t kProductKeyPath[] = L"Software\\Tarnwell\\Velotracex64";
 
-std::wstring shown(bool value)
-{
-    return value ? L"1" : L"0";
-}
-std::wstring shown(int value)
-{
-    return std::to_wstring(value);
-}
-std::wstring shown(DWORD value)
-{
-    return std::to_wstring(value);
-}
-std::wstring shown(const stubString& value)
-{
-    return value.c_str();
-}
+// A list on one line, "{a,b,c}".
 std::wstring shown(const CPersistStubStringArray& list)
 {
     std::wstring text = L"{";
@@ -54,64 +41,44 @@ std::wstring shown(const CStubVector<unsigned int>& list)
     return text + L"}";
 }
 
-typedef std::function<std::wstring(const SettingDataPerformance&)> fieldText;
-struct fieldRow {
-    const char* field;
-    fieldText actual;
-};
-#define FIELD_ROW(field)                                                                                               \
-    {                                                                                                                  \
-#field, [](const SettingDataPerformance& s) { return shown(s.field); }                                         \
-    }
-
-// Every field of the layer, in declaration order.
-const std::vector<fieldRow>& layerFields()
+// Every field of the layer, in declaration order, as a text (lists element by element), except
+// the fields named in leaveOut.
+vxtest::fieldTexts layerFields(const SettingDataPerformance& s, const std::vector<std::string>& leaveOut = {})
 {
-    static const std::vector<fieldRow> rows = {
-        FIELD_ROW(displayExportConfirmationDialog),
-        FIELD_ROW(unvisitedColour),
-        FIELD_ROW(visitedColour),
-        FIELD_ROW(visitedAllColour),
-        FIELD_ROW(UnhookedColour),
-        FIELD_ROW(resultsUnvisitedColour),
-        FIELD_ROW(resultsVisitedColour),
-        FIELD_ROW(resultsVisitedAllColour),
-        FIELD_ROW(collectorsNormallyOn),
-        FIELD_ROW(collectorNames),
-        FIELD_ROW(collectorOnOff),
-        FIELD_ROW(collectorEnable),
-        FIELD_ROW(memoryMappedFileNumberFunctions),
-        FIELD_ROW(memoryMappedFileHasBeenOpenedFunctions),
-        FIELD_ROW(memoryMappedFileNumberCallstack),
-        FIELD_ROW(memoryMappedFileHasBeenOpenedCallstack),
-        FIELD_ROW(memoryMappedFileNumberLines),
-        FIELD_ROW(memoryMappedFileHasBeenOpenedLines),
-        FIELD_ROW(noMemoryMappedFileCacheDirectory),
-        FIELD_ROW(performanceType),
-        FIELD_ROW(performanceTypeLine),
-        FIELD_ROW(askedForTimingPreferences),
-        FIELD_ROW(samplingInterval),
-        FIELD_ROW(sampleThreadName),
-        FIELD_ROW(collectFunctionTimes),
-        FIELD_ROW(collectLineTimes),
-        FIELD_ROW(collectDotNetFunctionTimes),
-        FIELD_ROW(collectDotNetLineTimes),
-    };
-    return rows;
-}
-
-// "field=value" for every field of the layer, one line each, so that a difference names the field.
-std::wstring layerText(const SettingDataPerformance& s, const std::vector<std::string>& leaveOut = {})
-{
-    std::wstring text;
-    for (const fieldRow& row : layerFields()) {
-        bool left = false;
-        for (const std::string& name : leaveOut)
-            left = left || name == row.field;
-        if (!left)
-            text += std::wstring(row.field, row.field + strlen(row.field)) + L"=" + row.actual(s) + L"\n";
-    }
-    return text;
+    vxtest::fieldRenderer r;
+    // clang-format off
+#define ADD(field) if (std::find(leaveOut.begin(), leaveOut.end(), #field) == leaveOut.end()) r.add(#field, s.field)
+    ADD(displayExportConfirmationDialog);
+    ADD(unvisitedColour);
+    ADD(visitedColour);
+    ADD(visitedAllColour);
+    ADD(UnhookedColour);
+    ADD(resultsUnvisitedColour);
+    ADD(resultsVisitedColour);
+    ADD(resultsVisitedAllColour);
+    ADD(collectorsNormallyOn);
+    ADD(collectorNames);
+    ADD(collectorOnOff);
+    ADD(collectorEnable);
+    ADD(memoryMappedFileNumberFunctions);
+    ADD(memoryMappedFileHasBeenOpenedFunctions);
+    ADD(memoryMappedFileNumberCallstack);
+    ADD(memoryMappedFileHasBeenOpenedCallstack);
+    ADD(memoryMappedFileNumberLines);
+    ADD(memoryMappedFileHasBeenOpenedLines);
+    ADD(noMemoryMappedFileCacheDirectory);
+    ADD(performanceType);
+    ADD(performanceTypeLine);
+    ADD(askedForTimingPreferences);
+    ADD(samplingInterval);
+    ADD(sampleThreadName);
+    ADD(collectFunctionTimes);
+    ADD(collectLineTimes);
+    ADD(collectDotNetFunctionTimes);
+    ADD(collectDotNetLineTimes);
+#undef ADD
+    // clang-format on
+    return r.out;
 }
 
 // The timing defaults as this machine gives them.
@@ -225,53 +192,38 @@ private:
 TEST_F(SettingDataPerformanceTest, AFreshObjectHasEveryDefault)
 {
     SettingDataPerformance s(false);
-    const std::wstring expected = L"displayExportConfirmationDialog=1\n"
-                                  L"unvisitedColour=" +
-                                  shown(DWORD(twlUXThemeColours::getCoverageColourUnvisited())) +
-                                  L"\n"
-                                  L"visitedColour=" +
-                                  shown(DWORD(twlUXThemeColours::getCoverageColourVisited())) +
-                                  L"\n"
-                                  L"visitedAllColour=" +
-                                  shown(DWORD(twlUXThemeColours::getCoverageColourVisitedAll())) +
-                                  L"\n"
-                                  L"UnhookedColour=" +
-                                  shown(DWORD(twlUXThemeColours::getCoverageColourUnhooked())) +
-                                  L"\n"
-                                  L"resultsUnvisitedColour=" +
-                                  shown(DWORD(twlUXThemeColours::getDashboardCoverageColourUnvisited())) +
-                                  L"\n"
-                                  L"resultsVisitedColour=" +
-                                  shown(DWORD(twlUXThemeColours::getDashboardCoverageColourVisited())) +
-                                  L"\n"
-                                  L"resultsVisitedAllColour=" +
-                                  shown(DWORD(twlUXThemeColours::getDashboardCoverageColourVisitedAll())) +
-                                  L"\n"
-                                  L"collectorsNormallyOn=1\n"
-                                  L"collectorNames={}\n"
-                                  L"collectorOnOff={}\n"
-                                  L"collectorEnable={}\n"
-                                  L"memoryMappedFileNumberFunctions=0\n"
-                                  L"memoryMappedFileHasBeenOpenedFunctions=0\n"
-                                  L"memoryMappedFileNumberCallstack=0\n"
-                                  L"memoryMappedFileHasBeenOpenedCallstack=0\n"
-                                  L"memoryMappedFileNumberLines=0\n"
-                                  L"memoryMappedFileHasBeenOpenedLines=0\n"
-                                  L"noMemoryMappedFileCacheDirectory=\n"
-                                  L"performanceType=" +
-                                  shown(machinePerformanceType()) +
-                                  L"\n"
-                                  L"performanceTypeLine=" +
-                                  shown(machinePerformanceTypeLine()) +
-                                  L"\n"
-                                  L"askedForTimingPreferences=0\n"
-                                  L"samplingInterval=1\n"
-                                  L"sampleThreadName=\n"
-                                  L"collectFunctionTimes=1\n"
-                                  L"collectLineTimes=0\n"
-                                  L"collectDotNetFunctionTimes=1\n"
-                                  L"collectDotNetLineTimes=0\n";
-    EXPECT_EQ(expected, layerText(s));
+    auto number = [](DWORD value) { return std::to_wstring(value); };
+    const vxtest::fieldTexts expected = {
+        {"displayExportConfirmationDialog", L"1"},
+        {"unvisitedColour", number(twlUXThemeColours::getCoverageColourUnvisited())},
+        {"visitedColour", number(twlUXThemeColours::getCoverageColourVisited())},
+        {"visitedAllColour", number(twlUXThemeColours::getCoverageColourVisitedAll())},
+        {"UnhookedColour", number(twlUXThemeColours::getCoverageColourUnhooked())},
+        {"resultsUnvisitedColour", number(twlUXThemeColours::getDashboardCoverageColourUnvisited())},
+        {"resultsVisitedColour", number(twlUXThemeColours::getDashboardCoverageColourVisited())},
+        {"resultsVisitedAllColour", number(twlUXThemeColours::getDashboardCoverageColourVisitedAll())},
+        {"collectorsNormallyOn", L"true"},
+        {"collectorNames.count", L"0"},
+        {"collectorOnOff.count", L"0"},
+        {"collectorEnable.count", L"0"},
+        {"memoryMappedFileNumberFunctions", L"0"},
+        {"memoryMappedFileHasBeenOpenedFunctions", L"0"},
+        {"memoryMappedFileNumberCallstack", L"0"},
+        {"memoryMappedFileHasBeenOpenedCallstack", L"0"},
+        {"memoryMappedFileNumberLines", L"0"},
+        {"memoryMappedFileHasBeenOpenedLines", L"0"},
+        {"noMemoryMappedFileCacheDirectory", L""},
+        {"performanceType", number(machinePerformanceType())},
+        {"performanceTypeLine", number(machinePerformanceTypeLine())},
+        {"askedForTimingPreferences", L"0"},
+        {"samplingInterval", L"1"},
+        {"sampleThreadName", L""},
+        {"collectFunctionTimes", L"true"},
+        {"collectLineTimes", L"false"},
+        {"collectDotNetFunctionTimes", L"true"},
+        {"collectDotNetLineTimes", L"false"},
+    };
+    EXPECT_EQ(expected, layerFields(s));
     // The layer below is built with its defaults too.
     EXPECT_EQ(45340, s.portNumber);
     EXPECT_EQ(5u, s.uiGlobalHookDLLs.GetCount());
@@ -364,7 +316,7 @@ TEST_F(SettingDataPerformanceTest, ResetLeavesTheNumberCountersTheCacheDirectory
     fresh.memoryMappedFileNumberLines = 15;
     fresh.noMemoryMappedFileCacheDirectory = L"c:\\cache";
     fresh.performanceTypeLine = 6;
-    EXPECT_EQ(layerText(fresh), layerText(s));
+    EXPECT_EQ(layerFields(fresh), layerFields(s));
 
     s.resetToDefaults(true, false, false);
     EXPECT_EQ(DWORD(twlUXThemeColours::getCoverageColourUnvisited()), s.unvisitedColour);
@@ -458,7 +410,7 @@ TEST_F(SettingDataPerformanceTest, SaveThenLoadGivesEveryValueBackThroughTheRegi
         "memoryMappedFileNumberFunctions", "memoryMappedFileHasBeenOpenedFunctions",
         "memoryMappedFileNumberCallstack", "memoryMappedFileHasBeenOpenedCallstack",
         "memoryMappedFileNumberLines",     "memoryMappedFileHasBeenOpenedLines"};
-    EXPECT_EQ(layerText(s, counters), layerText(loaded, counters));
+    EXPECT_EQ(layerFields(s, counters), layerFields(loaded, counters));
     EXPECT_EQ(0u, loaded.memoryMappedFileNumberFunctions);
 }
 
@@ -481,7 +433,7 @@ TEST_F(SettingDataPerformanceTest, SaveThenLoadGivesEveryValueBackThroughASettin
         "memoryMappedFileNumberFunctions", "memoryMappedFileHasBeenOpenedFunctions",
         "memoryMappedFileNumberCallstack", "memoryMappedFileHasBeenOpenedCallstack",
         "memoryMappedFileNumberLines",     "memoryMappedFileHasBeenOpenedLines"};
-    EXPECT_EQ(layerText(s, counters), layerText(loaded, counters));
+    EXPECT_EQ(layerFields(s, counters), layerFields(loaded, counters));
 }
 
 TEST_F(SettingDataPerformanceTest, LoadReadsTheCountersAndValidatesTheTimingMethods)
@@ -515,7 +467,7 @@ TEST_F(SettingDataPerformanceTest, LoadingFromAnEmptyKeyKeepsEveryDefault)
     SettingDataPerformance s(false);
     load(s);
     SettingDataPerformance fresh(false);
-    EXPECT_EQ(layerText(fresh), layerText(s));
+    EXPECT_EQ(layerFields(fresh), layerFields(s));
 }
 
 TEST_F(SettingDataPerformanceTest, TwoLoadsDoubleTheNamesButNotTheListsReadByIndex)
@@ -637,7 +589,7 @@ TEST_F(SettingDataPerformanceTest, TheDescribedItemsCarryTheLayerThroughTheItemT
     const std::vector<std::string> colours = {
         "unvisitedColour",        "visitedColour",        "visitedAllColour",       "UnhookedColour",
         "resultsUnvisitedColour", "resultsVisitedColour", "resultsVisitedAllColour"};
-    EXPECT_EQ(layerText(s, colours), layerText(read, colours));
+    EXPECT_EQ(layerFields(s, colours), layerFields(read, colours));
 }
 
 TEST_F(SettingDataPerformanceTest, ClearingTheHookDllListsEmptiesTheCollectorListsToo)
@@ -661,12 +613,12 @@ TEST_F(SettingDataPerformanceTest, AssignCopiesEveryFieldAndReplacesTheLists)
     to.collectorOnOff.Add(7);
     to.collectorEnable.Add(7);
     to.assign(from);
-    EXPECT_EQ(layerText(from), layerText(to));
+    EXPECT_EQ(layerFields(from), layerFields(to));
     EXPECT_EQ(1234, to.portNumber);
 
-    const std::wstring before = layerText(to);
+    const vxtest::fieldTexts before = layerFields(to);
     to.assign(to);
-    EXPECT_EQ(before, layerText(to));
+    EXPECT_EQ(before, layerFields(to));
 }
 
 TEST_F(SettingDataPerformanceTest, TheTextFormsListTheLayersValuesLineByLine)
