@@ -77,6 +77,17 @@ public:
     // product key. TRUE when the key opened.
     BOOL saveInstrumentationSettingsLastTime();
 
+    // Under `settingsLock`: stamps the current time (UTC) into settingsUpdateDateFunctions and/or
+    // settingsUpdateDateLines and writes the stamped dates' low and high halves to the current
+    // user's product key and to the default user profile's (directly for an administrator,
+    // through the registry update service otherwise). Reports nothing.
+    void saveSettingsUpdateDate(const wchar_t* log, BOOL functions, BOOL lines);
+    // Under `settingsLock`: writes serviceApplicationName to one target (0 the current user,
+    // 1 the default user profile, 2 the LocalService account; see writeValuesToTarget). FALSE
+    // when a key does not open, the write or close fails, the copy does not arrive, or the
+    // target is unknown.
+    BOOL saveServiceAppToRegistry(const wchar_t* log, int saveTarget);
+
     // The lists that saveSettings leaves out, each written on its own through `writer`: the old
     // entries deleted first (getMaxArrayItems() of them), then the list. TRUE whatever the
     // writes gave.
