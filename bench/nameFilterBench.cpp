@@ -234,6 +234,24 @@ void functionCases(bench::benchRun& run, int entries)
     const std::string hasName = sized("hasLineTimingFilters", entries);
     run.compareTime(hasName, hasLines, hasLinesFloor);
     reportPerQuery(run, hasName, hasLinesBatch);
+
+    bench::timedSide hasFilters;
+    auto hasFiltersBatch = [&] {
+        for (int q = 0; q < kQueries; ++q)
+            count += settings.hasCollectorsAndFilters();
+    };
+    hasFilters.run = hasFiltersBatch;
+    bench::timedSide hasFiltersFloor;
+    hasFiltersFloor.run = [&] {
+        for (int q = 0; q < kQueries; ++q)
+            count += settings.collectorNames.GetCount() != 0 || settings.hookClassTypes.GetCount() != 0 ||
+                             settings.dontHookFiles.GetCount() != 0
+                         ? 1
+                         : 0;
+    };
+    const std::string hasFiltersName = sized("hasCollectorsAndFilters", entries);
+    run.compareTime(hasFiltersName, hasFilters, hasFiltersFloor);
+    reportPerQuery(run, hasFiltersName, hasFiltersBatch);
 }
 
 // One-argument line timing by the name-part rules: qualified names against method names.

@@ -38,6 +38,8 @@ const valueRow kLoadOrder[] = {
     {FIELD(hookFileExts), replaceList},
     {FIELD(dontHookFiles), replaceList},
     {FIELD(dllHookStatus), byType},
+    {FIELD(sourceCodePaths), appendList},
+    {FIELD(sourceCode3rdPartyPaths), appendList},
     {FIELD(useMapFilesPolicy), byType},
     {FIELD(mapPaths), appendList},
     {FIELD(pdbPaths), appendList},
@@ -289,6 +291,8 @@ const memoryDataMember kCopyOrder[] = {
     &MemoryData::hookLineTypes,
     &MemoryData::hookFileExts,
     &MemoryData::dontHookFiles,
+    &MemoryData::sourceCodePaths,
+    &MemoryData::sourceCode3rdPartyPaths,
     &MemoryData::useMapFilesPolicy,
     &MemoryData::mapPaths,
     &MemoryData::pdbPaths,
@@ -380,6 +384,8 @@ const defaultRow kResetOrder[] = {
     {&MemoryData::hookLineTypes, 0, nullptr},
     {&MemoryData::hookFileExts, 0, nullptr},
     {&MemoryData::dontHookFiles, 0, nullptr},
+    {&MemoryData::sourceCodePaths, 0, nullptr},
+    {&MemoryData::sourceCode3rdPartyPaths, 0, nullptr},
     {&MemoryData::useMapFilesPolicy, 0, nullptr},
     {&MemoryData::mapPaths, 0, nullptr},
     {&MemoryData::pdbPaths, 0, nullptr},
@@ -618,6 +624,9 @@ MemoryData::MemoryData(BOOL discoverDebugHelp) : SettingDataPerformance(true)
     visualStudioChosen = -1;
     startupWizardHasRun = 0;
     resetToDefaults(TRUE, TRUE, FALSE);
+    setDefaultWorkerSettings();
+    setDefaultSendSettings();
+    setDefaultDelayedTransferSettings();
     // Last construction step: the profiler hook tracing record.
     phdd.reset();
 }
@@ -626,15 +635,14 @@ MemoryData::~MemoryData() = default;
 
 void MemoryData::resetToDefaults(BOOL themeColours, BOOL hookDllLists, BOOL symbolSettings)
 {
-    (void)themeColours;
-    (void)hookDllLists;
-    (void)symbolSettings;
+    SettingDataPerformance::resetToDefaults(themeColours != FALSE, hookDllLists != FALSE, symbolSettings != FALSE);
     for (const auto& row : kResetOrder)
         resetValue(*this, row);
 }
 
 void MemoryData::assign(const MemoryData& other)
 {
+    SettingDataPerformance::assign(other);
     if (&other == this)
         return;
     for (const auto& member : kCopyOrder)

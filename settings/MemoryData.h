@@ -34,7 +34,8 @@ public:
     explicit MemoryData(BOOL discoverDebugHelp);
     ~MemoryData() override;
 
-    // This layer's defaults after the layer below's reset with the same switches. Not reset:
+    // This layer's defaults after the layer below's reset with the same switches (this layer also
+    // empties SettingData's sourceCodePaths and sourceCode3rdPartyPaths). Not reset:
     // serviceApplicationName, webRoot, phdd, the debug help strings, visualStudioChosen and
     // startupWizardHasRun.
     void resetToDefaults(BOOL themeColours, BOOL hookDllLists, BOOL symbolSettings);
@@ -95,6 +96,9 @@ public:
     BOOL saveHookLineTypes(const wchar_t* log, readWriteSettings& writer);
     // hookFileExts, hookControlExts, dontHookFiles, hookControl.
     BOOL saveHookFileRules(const wchar_t* log, readWriteSettings& writer);
+    // sourceCodePaths, sourceCode3rdPartyPaths (fields of SettingData kept by this layer),
+    // useMapFilesPolicy, mapPaths, pdbPaths.
+    BOOL saveSourceAndSymbolPaths(const wchar_t* log, readWriteSettings& writer);
 
     // The object as a typed item text (every layer's describeSettings items, the base layers'
     // first) in a file. saveToItemFile: the result of the file write. loadFromItemFile: TRUE
@@ -150,6 +154,8 @@ public:
     __declspec(dllexport) int isLineTimingClassMethodFiltered(const char* className, const char* methodName, int);
     __declspec(dllexport) int isLineTimingClassMethodFiltered(const wchar_t* className, const wchar_t* methodName,
                                                               int);
+    // 1 when collectorNames, hookClassTypes or dontHookFiles has an entry.
+    __declspec(dllexport) int hasCollectorsAndFilters() const;
     // 1 when hookLineTypes has an entry.
     __declspec(dllexport) int hasLineTimingFilters() const;
     // A source file path: the extension part (hookFileExts with mode hookControlExts: the path

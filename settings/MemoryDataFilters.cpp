@@ -287,6 +287,11 @@ int MemoryData::isLineTimingClassMethodFiltered(const wchar_t* className, const 
     return (hookClassType == listModeTwo ? !matched : matched) ? 1 : 0;
 }
 
+int MemoryData::hasCollectorsAndFilters() const
+{
+    return collectorNames.GetCount() != 0 || hookClassTypes.GetCount() != 0 || dontHookFiles.GetCount() != 0 ? 1 : 0;
+}
+
 int MemoryData::hasLineTimingFilters() const
 {
     return hookLineTypes.GetCount() != 0 ? 1 : 0;

@@ -56,6 +56,16 @@ BOOL MemoryData::saveHookFileRules(const wchar_t* log, readWriteSettings& writer
     return TRUE;
 }
 
+BOOL MemoryData::saveSourceAndSymbolPaths(const wchar_t* log, readWriteSettings& writer)
+{
+    rewriteList(log, writer, sourceCodePaths, L"sourceCodePaths");
+    rewriteList(log, writer, sourceCode3rdPartyPaths, L"sourceCode3rdPartyPaths");
+    writer.writeDword(log, L"useMapFilesPolicy", useMapFilesPolicy);
+    rewriteList(log, writer, mapPaths, L"mapPaths");
+    rewriteList(log, writer, pdbPaths, L"pdbPaths");
+    return TRUE;
+}
+
 BOOL MemoryData::saveToItemFile(const wchar_t* path)
 {
     memoryBuffer buffer;

@@ -25,6 +25,8 @@ const exportNames kExports[] = {
     {"_ZN10MemoryData27loadProfilerTracingSettingsER22_profilerHookDebugData",
      "?loadProfilerTracingSettings@MemoryData@@QEAAHAEAU_profilerHookDebugData@@@Z",
      "int MemoryData::loadProfilerTracingSettings(struct _profilerHookDebugData&)"},
+    {"_ZNK10MemoryData23hasCollectorsAndFiltersEv", "?hasCollectorsAndFilters@MemoryData@@QEBAHXZ",
+     "int MemoryData::hasCollectorsAndFilters() const"},
     {"_ZNK10MemoryData20hasLineTimingFiltersEv", "?hasLineTimingFilters@MemoryData@@QEBAHXZ",
      "int MemoryData::hasLineTimingFilters() const"},
     {"_ZN10MemoryData29isFileNameClassMethodFilteredEPKciS1_S1_i",

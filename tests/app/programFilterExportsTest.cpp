@@ -117,6 +117,8 @@ protected:
 
 TEST_F(ProgramFilterExports, EveryQueryAnswersThroughBothNames)
 {
+    auto hasCollectorsAndFilters = loaded.both<constQuery>("_ZNK10MemoryData23hasCollectorsAndFiltersEv",
+                                                           "?hasCollectorsAndFilters@MemoryData@@QEBAHXZ");
     auto hasLineTimingFilters =
         loaded.both<constQuery>("_ZNK10MemoryData20hasLineTimingFiltersEv", "?hasLineTimingFilters@MemoryData@@QEBAHXZ");
     auto fileNameA = loaded.both<fileNameQueryA>("_ZN10MemoryData29isFileNameClassMethodFilteredEPKciS1_S1_i",
@@ -134,6 +136,7 @@ TEST_F(ProgramFilterExports, EveryQueryAnswersThroughBothNames)
 
     MemoryData& s = *settings;
     EXPECT_EQ(1, hasLineTimingFilters(&s));
+    EXPECT_EQ(1, hasCollectorsAndFilters(&s));
 
     // Class part: Shape::* matches the qualified name (mode 1 does not invert); file part:
     // the pattern matches a generated file, not case-sensitive.
@@ -161,6 +164,17 @@ TEST_F(ProgramFilterExports, EveryQueryAnswersThroughBothNames)
     EXPECT_EQ(0, lineW(&s, L"foo", nullptr, 0));
     EXPECT_EQ(1, lineA(&s, "ns", "foo", 0));
     EXPECT_EQ(0, fileNameW(&s, L"c:\\src\\a.cpp", 0, L"Shape", L"draw", 0));
+
+    // Collectors and filters: any of the collector names, the class list and the file list.
+    s.hookClassTypes.removeAllStrings();
+    EXPECT_EQ(1, hasCollectorsAndFilters(&s)); // the file list
+    s.dontHookFiles.removeAllStrings();
+    EXPECT_EQ(0, hasCollectorsAndFilters(&s));
+    s.collectorNames.addString(L"collector");
+    EXPECT_EQ(1, hasCollectorsAndFilters(&s));
+    s.collectorNames.removeAllStrings();
+    s.hookClassTypes.addString(L"x");
+    EXPECT_EQ(1, hasCollectorsAndFilters(&s));
 
     s.hookLineTypes.removeAllStrings();
     EXPECT_EQ(0, hasLineTimingFilters(&s));

@@ -74,6 +74,8 @@ void setEveryField(MemoryData& s)
     s.hookControl = 2;
     s.dontRecurseDirectories = true;
     fill(s.dontHookFiles, {L"c:\\src\\", L"gen.h"});
+    fill(s.sourceCodePaths, {L"c:\\src", L"d:\\src"});
+    fill(s.sourceCode3rdPartyPaths, {L"c:\\3rd"});
     s.useMapFilesPolicy = 3;
     fill(s.mapPaths, {L"c:\\maps"});
     fill(s.pdbPaths, {L"c:\\pdb1", L"c:\\pdb2"});
@@ -166,6 +168,8 @@ void expectSavedFieldsEqual(const MemoryData& want, const MemoryData& got, bool 
     SAME(hookControl);
     SAME(dontRecurseDirectories);
     SAME_LIST(dontHookFiles);
+    SAME_LIST(sourceCodePaths);
+    SAME_LIST(sourceCode3rdPartyPaths);
     SAME(useMapFilesPolicy);
     SAME_LIST(mapPaths);
     SAME_LIST(pdbPaths);
@@ -232,16 +236,6 @@ void expectSavedFieldsEqual(const MemoryData& want, const MemoryData& got, bool 
 #undef SAME_LIST
 }
 
-// The path lists' writer of the layer, as a caller writes them.
-void writePathLists(readWriteSettings& writer, MemoryData& s)
-{
-    writer.writeDword(nullptr, L"useMapFilesPolicy", s.useMapFilesPolicy);
-    writer.deleteStringArrayValues(L"mapPaths", 1000);
-    writer.writeStringArray(nullptr, s.mapPaths, L"mapPaths");
-    writer.deleteStringArrayValues(L"pdbPaths", 1000);
-    writer.writeStringArray(nullptr, s.pdbPaths, L"pdbPaths");
-}
-
 class MemoryDataFieldsTest : public vxtest::ProductFolderSandbox {
 protected:
     static HKEY openProductKey()
@@ -262,7 +256,7 @@ protected:
             EXPECT_TRUE(settings.saveHookClassTypes(nullptr, writer));
             EXPECT_TRUE(settings.saveHookLineTypes(nullptr, writer));
             EXPECT_TRUE(settings.saveHookFileRules(nullptr, writer));
-            writePathLists(writer, settings);
+            EXPECT_TRUE(settings.saveSourceAndSymbolPaths(nullptr, writer));
             if (withDllMap)
                 writer.writeDllMap(nullptr, settings.dllHookStatus);
         }
@@ -295,6 +289,8 @@ TEST_F(MemoryDataFieldsTest, FreshObjectHasEveryDefault)
     EXPECT_EQ(0u, s.hookControl);
     EXPECT_EQ(false, s.dontRecurseDirectories);
     EXPECT_EQ(0u, s.dontHookFiles.GetCount());
+    EXPECT_EQ(0u, s.sourceCodePaths.GetCount());
+    EXPECT_EQ(0u, s.sourceCode3rdPartyPaths.GetCount());
     EXPECT_EQ(0u, s.useMapFilesPolicy);
     EXPECT_EQ(0u, s.mapPaths.GetCount());
     EXPECT_EQ(0u, s.pdbPaths.GetCount());
@@ -393,6 +389,8 @@ TEST_F(MemoryDataFieldsTest, ResetRestoresTheDefaultsAndKeepsTheConstructionOnly
     EXPECT_TRUE(sameTime({0, 0}, s.settingsUpdateDateLines));
     EXPECT_EQ(0u, s.dllHookStatus.GetCount());
     EXPECT_EQ(0u, s.hookClassTypes.GetCapacity()); // storage released
+    EXPECT_EQ(0u, s.sourceCodePaths.GetCount());    // the general layer's, reset here
+    EXPECT_EQ(0u, s.sourceCode3rdPartyPaths.GetCount());
     // ... and what reset leaves alone kept its value.
     EXPECT_EQ(L"svcHost.exe", std::wstring(s.serviceApplicationName));
     EXPECT_EQ(L"c:\\inetpub", std::wstring(s.webRoot));
@@ -514,7 +512,7 @@ TEST_F(MemoryDataFieldsTest, SaveWritesEveryValueWithItsTypeAndBytes)
     // What saveSettings leaves to other writers.
     const wchar_t* const absent[] = {
         L"[hookClassTypes]SS0", L"[hookLineTypes]SS0", L"[hookFileExts]SS0", L"[dontHookFiles]SS0",
-        L"[mapPaths]SS0",       L"[pdbPaths]SS0",      L"useMapFilesPolicy", L"[dll]S0",
+        L"[mapPaths]SS0",       L"[pdbPaths]SS0",      L"[sourceCodePaths]SS0", L"[sourceCode3rdPartyPaths]SS0",      L"useMapFilesPolicy", L"[dll]S0",
         L"instrumentationSettingsLastTime", L"settingsUpdateDateLowFunctions", L"settingsUpdateDateHighLines",
         L"hookMethod",          L"collectScriptCFunctionTimes", L"serviceApplicationName", L"phiBreakpointLogFile",
         L"phiTrackFunctionHooking", L"inlineNames", L"cacheNames", L"[inlineNames]SS2",
@@ -561,7 +559,7 @@ TEST_F(MemoryDataFieldsTest, FileSaveThenLoadGivesEqualFields)
         saved.saveHookClassTypes(nullptr, writer);
         saved.saveHookLineTypes(nullptr, writer);
         saved.saveHookFileRules(nullptr, writer);
-        writePathLists(writer, saved);
+        saved.saveSourceAndSymbolPaths(nullptr, writer);
         writer.writeDllMap(nullptr, saved.dllHookStatus);
     }
     readWriteSettingsToFile reader;
@@ -619,6 +617,8 @@ TEST_F(MemoryDataFieldsTest, TwoLoadsDoubleExactlyTheAppendedLists)
     };
     EXPECT_EQ(doubled(saved.hookClassTypes), sorted(texts(s.hookClassTypes)));
     EXPECT_EQ(doubled(saved.hookLineTypes), sorted(texts(s.hookLineTypes)));
+    EXPECT_EQ(doubled(saved.sourceCodePaths), sorted(texts(s.sourceCodePaths)));
+    EXPECT_EQ(doubled(saved.sourceCode3rdPartyPaths), sorted(texts(s.sourceCode3rdPartyPaths)));
     EXPECT_EQ(doubled(saved.mapPaths), sorted(texts(s.mapPaths)));
     EXPECT_EQ(doubled(saved.pdbPaths), sorted(texts(s.pdbPaths)));
     EXPECT_EQ(doubled(saved.inlineNames), sorted(texts(s.inlineNames)));
@@ -689,12 +689,131 @@ TEST_F(MemoryDataFieldsTest, ClearingTheHookListsKeepsTheInlineAndCacheNames)
     EXPECT_EQ(1u, s.cacheNames.GetCount());
 }
 
-// This layer's items in their order: the name and the type code (the base layers' items come
-// first in a whole description).
 struct itemName {
     const char* name;
     unsigned int typeCode;
 };
+
+// The items of a whole description: the general layer's, the profiler layer's, then this
+// layer's, each in its order, with the item type codes.
+const itemName kBaseLayersItems[] = {
+    {"nexorID", 6},
+    {"isGlobalSharedMemory", 3},
+    {"uiReceiveWorkerQueueThreshold", 6},
+    {"uiReceiveWorkerQueueThresholdHysterisis", 6},
+    {"processSleepThreshold", 6},
+    {"countThreshold", 6},
+    {"workerTimeout", 6},
+    {"dataFileSize", 6},
+    {"sendThresholdTimeout", 6},
+    {"sendThreshold", 6},
+    {"sendCountTimeout", 6},
+    {"sendProcessQueueThreshold", 6},
+    {"allowDelayedDataTransfer", 1},
+    {"autoAllowDelayedDataTransfer", 1},
+    {"uiReceiveThresholdForAutoDataTransferDelay", 6},
+    {"contextLinesBefore", 6},
+    {"contextLinesAfter", 6},
+    {"displayWholeFunction", 1},
+    {"numLinesBefore", 6},
+    {"numLinesAfter", 6},
+    {"tabSize", 6},
+    {"allowDiagnostics", 1},
+    {"editingStyle", 8},
+    {"editInNewMsDevProcess", 1},
+    {"sourceColour", 6},
+    {"sourceAllocColour", 6},
+    {"selectedColour", 6},
+    {"unselectedColour", 6},
+    {"collectEnabled", 1},
+    {"feedbackWhilstInjecting", 1},
+    {"suppressPipeWarnings", 1},
+    {"terminatePipeWarnings", 1},
+    {"uiGlobalHookDLLs", 17},
+    {"uiGlobalHookDisallow", 18},
+    {"stubGlobalHookDLLs", 17},
+    {"debugLogFile", 16},
+    {"debugLogFile_WriteNewFile", 3},
+    {"debugDataTransfer", 8},
+    {"debugStartupOrder", 3},
+    {"debugHookControl", 3},
+    {"debugBreakpoint", 3},
+    {"debugTrace", 3},
+    {"debugDelayLoad", 3},
+    {"debugSendPackage", 3},
+    {"debugStubReceive", 3},
+    {"debugDllMainHook", 3},
+    {"debugHookCoordinator", 3},
+    {"debugImportDescriptor", 3},
+    {"debugDoAfterHook", 3},
+    {"debugEnableBreakpoints", 3},
+    {"debugLogComputerInfo", 3},
+    {"debugResetLogFileAtStartup", 3},
+    {"debugSync", 3},
+    {"debugLastError", 3},
+    {"debugReportIATFunctionsThatHaveBeenHooked", 3},
+    {"stubProcessHandle", 9},
+    {"stubProcessMainThreadHandle", 9},
+    {"stubProcessMainThreadId", 6},
+    {"unloadResidentGlobalHookDLLs", 1},
+    {"enableDelayLoadedHooks", 1},
+    {"findFuncMatchCase", 1},
+    {"findFuncWholeFunction", 1},
+    {"findFuncName", 16},
+    {"sourceCodePaths", 17},
+    {"sourceCode3rdPartyPaths", 17},
+    {"guiTabDisplay", 18},
+    {"dontDisplayTabWarning", 1},
+    {"dontDisplayTutorialTabWarning", 1},
+    {"iisDiskDirectory", 16},
+    {"diskDirectory", 16},
+    {"iisWebRoot", 16},
+    {"iisIsapiDLL", 16},
+    {"iisProcess", 16},
+    {"iisDontShowDebugInfoMissingAgain", 1},
+    {"iisDontShowNotLinkedToServiceAPIAgain", 1},
+    {"nativeServicesDontShowNotLinkedToServiceAPIAgain", 1},
+    {"visualStudioSettingsVsLinkerUsedDontShowAgain", 1},
+    {"stopIISWebDevelopmentServerWhenBrowserClosed", 1},
+    {"wdsServer", 16},
+    {"wdsWebBrowser", 16},
+    {"wdsPath", 16},
+    {"wdsVirtualPath", 16},
+    {"wdsURL", 16},
+    {"wdsPort", 2},
+    {"defaultCoInit", 8},
+    {"dontReportCoInitErrors", 8},
+    {"dataCollectionType", 8},
+    {"dotNetType", 8},
+    {"collectDotNetRuntimeData", 1},
+    {"uxTheme", 8},
+    {"iisUrl", 16},
+    {"iisWebBrowser", 16},
+    {"doNotInteractWithUser", 1},
+    {"dontReportWrongArchitectureDLLs", 1},
+    {"displayExportConfirmationDialog", 3},
+    {"collectorsNormallyOn", 1},
+    {"collectorNames", 17},
+    {"collectorOnOff", 18},
+    {"collectorEnable", 18},
+    {"memoryMappedFileNumberFunctions", 6},
+    {"memoryMappedFileHasBeenOpenedFunctions", 6},
+    {"memoryMappedFileNumberCallstack", 6},
+    {"memoryMappedFileHasBeenOpenedCallstack", 6},
+    {"memoryMappedFileNumberLines", 6},
+    {"memoryMappedFileHasBeenOpenedLines", 6},
+    {"noMemoryMappedFileCacheDirectory", 16},
+    {"performanceType", 8},
+    {"performanceTypeLine", 8},
+    {"askedForTimingPreferences", 8},
+    {"samplingInterval", 6},
+    {"sampleThreadName", 16},
+    {"collectFunctionTimes", 1},
+    {"collectLineTimes", 1},
+    {"collectDotNetFunctionTimes", 1},
+    {"collectDotNetLineTimes", 1},
+};
+const size_t kBaseLayersItemCount = sizeof kBaseLayersItems / sizeof kBaseLayersItems[0];
 const itemName kThisLayersItems[] = {
     {"serviceApplicationName", 16},
     {"dontHookDelayLoadedDLLs", 1},
@@ -827,8 +946,15 @@ TEST_F(MemoryDataFieldsTest, ItemFileHoldsTheCountLineAndEveryItemByName)
     EXPECT_EQ(0u, bytes.find(countLine));
     const std::vector<std::string> names = lineNames(bytes);
     ASSERT_EQ(1 + set.GetCount(), names.size());
+    // The whole description: the count line, then every layer's items, base first.
+    ASSERT_EQ(kBaseLayersItemCount + kThisLayersItemCount, set.GetCount());
+    for (size_t i = 0; i < kBaseLayersItemCount; ++i) {
+        EXPECT_EQ(kBaseLayersItems[i].name, names[1 + i]) << i;
+        EXPECT_EQ(kBaseLayersItems[i].typeCode, set.GetAt(static_cast<unsigned int>(i))->typeCode)
+            << kBaseLayersItems[i].name;
+    }
     for (size_t i = 0; i < kThisLayersItemCount; ++i)
-        EXPECT_EQ(kThisLayersItems[i].name, names[names.size() - kThisLayersItemCount + i]);
+        EXPECT_EQ(kThisLayersItems[i].name, names[1 + kBaseLayersItemCount + i]);
     EXPECT_NE(std::string::npos, bytes.find("\r\nhookMFCdll_LineTiming:b:false\r\n"));
     EXPECT_EQ(std::string::npos, bytes.find("_lineTiming"));
 }
@@ -952,9 +1078,23 @@ TEST_F(MemoryDataFieldsTest, ListWritersRewriteTheirListsAndModes)
     EXPECT_FALSE(value(L"[dontHookFiles]SS2").present);
     EXPECT_EQ(dword(2), value(L"hookControl").bytes);
 
+    key = openProductKey();
+    {
+        readWriteSettingsToRegistry writer;
+        writer.setKey(key);
+        EXPECT_TRUE(s.saveSourceAndSymbolPaths(nullptr, writer));
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(text(L"d:\\src"), value(L"[sourceCodePaths]SS1").bytes);
+    EXPECT_EQ(text(L"c:\\3rd"), value(L"[sourceCode3rdPartyPaths]SS0").bytes);
+    EXPECT_EQ(dword(3), value(L"useMapFilesPolicy").bytes);
+    EXPECT_EQ(text(L"c:\\maps"), value(L"[mapPaths]SS0").bytes);
+    EXPECT_EQ(text(L"c:\\pdb2"), value(L"[pdbPaths]SS1").bytes);
+
     readWriteSettingsToRegistry noKey;
     EXPECT_TRUE(s.saveHookClassTypes(nullptr, noKey)); // TRUE whatever the writes gave
     EXPECT_TRUE(s.saveHookFileRules(nullptr, noKey));
+    EXPECT_TRUE(s.saveSourceAndSymbolPaths(nullptr, noKey));
 }
 
 TEST_F(MemoryDataFieldsTest, AddingFileRulesIgnoresCaseAndSwitchesTheRulesOn)

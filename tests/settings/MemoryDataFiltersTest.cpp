@@ -205,6 +205,22 @@ TEST_F(MemoryDataFiltersTest, TwoNameLineQueryTakesItsModeFromTheClassList)
     EXPECT_EQ(0, settings->isLineTimingClassMethodFiltered("Other", "draw", 0));
 }
 
+TEST_F(MemoryDataFiltersTest, CollectorsAndFiltersAreThereWhenAnyOfTheirListsHasAnEntry)
+{
+    EXPECT_EQ(0, settings->hasCollectorsAndFilters());
+    fill(settings->hookLineTypes, {L"x"});
+    fill(settings->hookFileExts, {L"x"});
+    EXPECT_EQ(0, settings->hasCollectorsAndFilters()); // neither counts
+    settings->collectorNames.addString(L"c");
+    EXPECT_EQ(1, settings->hasCollectorsAndFilters());
+    settings->collectorNames.removeAllStrings();
+    fill(settings->hookClassTypes, {L""});
+    EXPECT_EQ(1, settings->hasCollectorsAndFilters());
+    fill(settings->hookClassTypes, {});
+    fill(settings->dontHookFiles, {L"f"});
+    EXPECT_EQ(1, settings->hasCollectorsAndFilters());
+}
+
 TEST_F(MemoryDataFiltersTest, LineTimingFiltersAreThereWhenTheLineListHasAnEntry)
 {
     EXPECT_EQ(0, settings->hasLineTimingFilters());
