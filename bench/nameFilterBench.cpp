@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,151 @@ void wildcardCases(bench::benchRun& run)
     compareAnswers(run, name, projectAnswers, floorAnswers);
 }
 
+// The raw registry calls that the object's save and load make, recorded once (untimed) through
+// this program's import entries, so that the floor replays exactly them.
+struct recordedCall {
+    bool isDelete;
+    std::wstring name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+std::vector<recordedCall>* recordedWrites = nullptr;
+std::vector<std::wstring>* recordedQueries = nullptr;
+typedef LSTATUS(WINAPI* regSetValueFunction)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+typedef LSTATUS(WINAPI* regDeleteValueFunction)(HKEY, LPCWSTR);
+typedef LSTATUS(WINAPI* regQueryValueFunction)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+regSetValueFunction realRegSetValue = nullptr;
+regDeleteValueFunction realRegDeleteValue = nullptr;
+regQueryValueFunction realRegQueryValue = nullptr;
+
+LSTATUS WINAPI recordingRegSetValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD bytes)
+{
+    if (recordedWrites != nullptr)
+        recordedWrites->push_back({false, name ? name : L"", type, std::vector<BYTE>(data, data + bytes)});
+    return realRegSetValue(key, name, reserved, type, data, bytes);
+}
+LSTATUS WINAPI recordingRegDeleteValue(HKEY key, LPCWSTR name)
+{
+    if (recordedWrites != nullptr)
+        recordedWrites->push_back({true, name ? name : L"", 0, {}});
+    return realRegDeleteValue(key, name);
+}
+LSTATUS WINAPI recordingRegQueryValue(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                      LPDWORD bytes)
+{
+    if (recordedQueries != nullptr)
+        recordedQueries->push_back(name ? name : L"");
+    return realRegQueryValue(key, name, reserved, type, data, bytes);
+}
+
+bool hookRegistryCalls()
+{
+    if (realRegSetValue == nullptr) {
+        realRegSetValue = reinterpret_cast<regSetValueFunction>(
+            replaceImport("RegSetValueExW", reinterpret_cast<void*>(&recordingRegSetValue)));
+        realRegDeleteValue = reinterpret_cast<regDeleteValueFunction>(
+            replaceImport("RegDeleteValueW", reinterpret_cast<void*>(&recordingRegDeleteValue)));
+        realRegQueryValue = reinterpret_cast<regQueryValueFunction>(
+            replaceImport("RegQueryValueExW", reinterpret_cast<void*>(&recordingRegQueryValue)));
+    }
+    return realRegSetValue != nullptr && realRegDeleteValue != nullptr && realRegQueryValue != nullptr;
+}
+
+void fillSettings(MemoryData& settings)
+{
+    for (int i = 0; i < 20; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        settings.hookClassTypes.addString((L"Class" + n + L"::*").c_str());
+        settings.hookLineTypes.addString((L"method" + n).c_str());
+        settings.dontHookFiles.addString((L"c:\\generated" + n).c_str());
+        settings.hookFileExts.addString((L"ext" + n).c_str());
+        settings.sourceCodePaths.addString((L"c:\\source" + n).c_str());
+        settings.mapPaths.addString((L"c:\\maps" + n).c_str());
+        settings.pdbPaths.addString((L"c:\\pdb" + n).c_str());
+        settings.inlineNames.addString((L"inline" + n).c_str());
+        settings.cacheNames.addString((L"cache" + n).c_str());
+    }
+    settings.hookClassType = MemoryData::listModeOne;
+    settings.webRoot = L"c:\\inetpub\\wwwroot";
+}
+
+void saveWhole(MemoryData& settings, HKEY key)
+{
+    readWriteSettingsToRegistry writer;
+    writer.setKey(key);
+    settings.saveSettings(nullptr, writer);
+    settings.saveHookClassTypes(nullptr, writer);
+    settings.saveHookLineTypes(nullptr, writer);
+    settings.saveHookFileRules(nullptr, writer);
+    settings.saveSourceAndSymbolPaths(nullptr, writer);
+}
+
+// The whole object saved (saveSettings of every layer and the list writers) and loaded,
+// against replaying the same raw calls: every RegSetValueExW and RegDeleteValueW of the save
+// (the list rewrites delete their 1000 old entries first), and every RegQueryValueExW of the load.
+void registryCases(bench::benchRun& run)
+{
+    const std::string saveName = "MemoryData: whole registry save vs the same RegSetValueExW / RegDeleteValueW calls";
+    const std::string loadName = "MemoryData: whole registry load vs the same RegQueryValueExW calls";
+    if ((!run.selected(saveName) && !run.selected(loadName)) || !hookRegistryCalls())
+        return;
+    bench::scratchKey key;
+    MemoryData settings(FALSE);
+    fillSettings(settings);
+    std::vector<recordedCall> writes;
+    recordedWrites = &writes;
+    saveWhole(settings, key.get());
+    recordedWrites = nullptr;
+
+    bench::timedSide project;
+    project.prepare = [&] { key.empty(); };
+    project.run = [&] { saveWhole(settings, key.get()); };
+    bench::timedSide floor;
+    floor.prepare = project.prepare;
+    floor.run = [&] {
+        for (const auto& call : writes) {
+            if (call.isDelete)
+                realRegDeleteValue(key.get(), call.name.c_str());
+            else
+                realRegSetValue(key.get(), call.name.c_str(), 0, call.type, call.data.data(),
+                                static_cast<DWORD>(call.data.size()));
+        }
+    };
+    run.compareTime(saveName, project, floor);
+
+    saveWhole(settings, key.get());
+    std::vector<std::wstring> queries;
+    recordedQueries = &queries;
+    {
+        MemoryData loaded(FALSE);
+        readWriteSettingsToRegistry reader;
+        reader.setKey(key.get());
+        loaded.loadSettings(reader);
+        if (loaded.hookClassTypes.GetCount() != settings.hookClassTypes.GetCount() ||
+            loaded.webRoot != settings.webRoot)
+            run.mismatch(loadName, "the loaded object differs from the saved one");
+    }
+    recordedQueries = nullptr;
+    std::unique_ptr<MemoryData> target;
+    bench::timedSide projectLoad;
+    projectLoad.prepare = [&] { target.reset(new MemoryData(FALSE)); };
+    projectLoad.run = [&] {
+        readWriteSettingsToRegistry reader;
+        reader.setKey(key.get());
+        target->loadSettings(reader);
+    };
+    bench::timedSide floorLoad;
+    floorLoad.run = [&] {
+        static BYTE buffer[4096];
+        for (const auto& name : queries) {
+            DWORD bytes = sizeof buffer;
+            DWORD type = 0;
+            realRegQueryValue(key.get(), name.c_str(), nullptr, &type, buffer, &bytes);
+        }
+    };
+    run.compareTime(loadName, projectLoad, floorLoad);
+}
+
 void runFilterCases(bench::benchRun& run)
 {
     if (pathMatchSpec() == nullptr) {
@@ -447,6 +593,7 @@ void runFilterCases(bench::benchRun& run)
         return;
     }
     wildcardCases(run);
+    registryCases(run);
     for (int entries : kListSizes) {
         functionCases(run, entries);
         namePartCases(run, entries);
