@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,7 @@ template <typename Visit> bool walkRecords(const BYTE* bytes, size_t byteCount, 
         case REG_SZ:
         case REG_BINARY:
         case REG_DWORD:
+        case readWriteSettingsToRegistryCopy::textBeforeNulRecord:
             break;
         case readWriteSettingsToRegistryCopy::deleteValueRecord:
             if (record.byteCount != 0)
@@ -240,7 +242,8 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
         // are there: an indexed deletion of 1000 entries of a list of 3 costs 3 calls.
         keyValueNames present;
         const bool listed = present.read(key);
-        std::wstring name; // never longer than a name of the file and an index
+        std::wstring name;       // never longer than a name of the file and an index
+        std::vector<BYTE> value; // never longer than a value of the file and two bytes
         auto remove = [&](const std::wstring& valueName) {
             if (listed && !present.contains(valueName))
                 return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -268,7 +271,14 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                         status = deleted;
                 }
             } else {
-                status = RegSetValueExW(key, name.c_str(), 0, record.type, record.data, record.byteCount);
+                // The registry may look at the character after a text that does not end in a
+                // NUL: what follows the data is a NUL only where it followed the writer's text.
+                const bool nulFollows = record.type == textBeforeNulRecord;
+                value.assign(record.data, record.data + record.byteCount);
+                value.push_back(nulFollows ? 0 : 0xFF);
+                value.push_back(nulFollows ? 0 : 0xFF);
+                status = RegSetValueExW(key, name.c_str(), 0, nulFollows ? REG_SZ : record.type, value.data(),
+                                        record.byteCount);
                 if (status == ERROR_SUCCESS)
                     present.insert(name);
             }
@@ -480,13 +490,17 @@ bool readWriteSettingsToRegistryCopy::writeChar(const wchar_t*, const wchar_t* n
     return addRecord(name, REG_BINARY, &value, sizeof value);
 }
 
-// The whole buffer, as the registry back-end stores it: no NUL is added.
+// The whole buffer, as the registry back-end stores it: no NUL is added. A buffer that does
+// not end in a NUL is looked at one character further, as the registry looks at it when the
+// registry back-end hands it over.
 bool readWriteSettingsToRegistryCopy::writeWCharBuffer(const wchar_t*, const wchar_t* name, const wchar_t* buffer,
                                                        DWORD bufferChars)
 {
     if (bufferChars > MAXDWORD / sizeof(wchar_t))
         return false;
-    return addRecord(name, REG_SZ, buffer, bufferChars * static_cast<DWORD>(sizeof(wchar_t)));
+    const bool nulFollows = buffer && bufferChars > 0 && buffer[bufferChars - 1] != L'\0' && buffer[bufferChars] == L'\0';
+    return addRecord(name, nulFollows ? textBeforeNulRecord : REG_SZ, buffer,
+                     bufferChars * static_cast<DWORD>(sizeof(wchar_t)));
 }
 
 bool readWriteSettingsToRegistryCopy::writeTimeT(const wchar_t*, const wchar_t* name, const time_t& value)

@@ -17,6 +17,11 @@
 //   data byte count | data
 // Records are applied in the order of the file. Types:
 //   1 REG_SZ, 3 REG_BINARY, 4 REG_DWORD   the value is set to the data (RegSetValueExW)
+//   textBeforeNulRecord                   set as REG_SZ, the data (not ending in a NUL) followed
+//                                         by a NUL character in memory: the registry may take
+//                                         such a NUL into the value (Wine does), and the direct
+//                                         write of a text whose NUL lay just after the given
+//                                         characters is stored as the registry stores it there
 //   deleteValueRecord                     the value is deleted; no data
 //   deleteIndexedRecord                   the name is a prefix ("[list]SS"); the data is one
 //                                         DWORD n; the values prefix+"0" ... prefix+"<n-1>"
@@ -35,6 +40,7 @@ class readWriteSettingsToRegistryCopy : public readWriteSettings {
 public:
     static const DWORD deleteValueRecord = 0x80000001;
     static const DWORD deleteIndexedRecord = 0x80000002;
+    static const DWORD textBeforeNulRecord = 0x80000003;
     // Bounds of a file that applyToKey takes: value names of at most 16383 characters (an
     // indexed deletion's longest name included), and at most this many indexed deletions
     // in all, so that no file can keep the service busy for long.

@@ -115,6 +115,11 @@ void writeEveryKind(readWriteSettings& writer)
     EXPECT_TRUE(writer.writeUChar(nullptr, L"uchar", static_cast<unsigned char>(0xFE)));
     EXPECT_TRUE(writer.writeChar(nullptr, L"char", static_cast<char>(1)));
     EXPECT_TRUE(writer.writeWCharBuffer(nullptr, L"wcharBuffer", buffer, 260));
+    // Texts handed over without their NUL: one whose NUL lies just after them, one cut short.
+    const stubString path(L"c:\\tools\\vstest.console.exe");
+    EXPECT_TRUE(writer.writeWCharBuffer(nullptr, L"textBeforeItsNul", path, static_cast<DWORD>(path.GetLength())));
+    const wchar_t cut[] = L"abcd";
+    EXPECT_TRUE(writer.writeWCharBuffer(nullptr, L"cutText", cut, 3));
     EXPECT_TRUE(writer.writeTimeT(nullptr, L"timeT", static_cast<time_t>(1700000000)));
     EXPECT_TRUE(writer.writeStringVector(nullptr, L"vector", {CString(L"v0"), CString(L"v1")}));
     EXPECT_TRUE(writer.writeDword(nullptr, L"kept", 78)); // the same name again: the last one counts
