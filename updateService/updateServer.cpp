@@ -179,11 +179,12 @@ void updateServer::serveInstance(instance& pipeInstance)
     for (;;) {
         const bool connected = waitForClient(pipeInstance);
         {
-            // Somebody must listen while this instance serves.
+            // Others keep listening while this instance serves: a client that comes next finds
+            // a free instance at once instead of waiting for one to be made.
             std::lock_guard<std::mutex> guard(poolLock_);
             --listening_;
             DWORD ignored = 0;
-            if (listening_ == 0)
+            if (listening_ < spareInstances)
                 addInstance(ignored);
         }
         if (connected)
@@ -191,7 +192,9 @@ void updateServer::serveInstance(instance& pipeInstance)
         DisconnectNamedPipe(pipeInstance.pipe.get());
 
         std::lock_guard<std::mutex> guard(poolLock_);
-        if (!stopping_ && listening_ < spareInstances) {
+        // Instances go only when twice the spares listen, so that clients coming and going
+        // do not make and end a thread each.
+        if (!stopping_ && listening_ < 2 * spareInstances) {
             ++listening_;
             continue;
         }

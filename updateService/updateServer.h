@@ -13,8 +13,9 @@
 // answers it, waits for the client to close and disconnects. A client that has not sent its
 // whole request within requestTimeoutMilliseconds of connecting, or has not closed within
 // closeTimeoutMilliseconds of the answer, is dropped. Clients that connect and then stall do
-// not keep others out: whenever a client takes the last listening instance, a new one is made,
-// up to maxInstances; when a client is done and enough instances listen, its instance goes.
+// not keep others out: whenever a client takes a listening instance, a new one is made so that
+// spareInstances listen, up to maxInstances in all; when a client is done and twice that many
+// instances listen, its instance goes.
 // So a good request waits only while maxInstances clients are connected at the same moment.
 //
 // stop ends every worker and closes every instance: afterwards the pipe is gone.
@@ -32,8 +33,8 @@ class updateServer {
 public:
     // The most instances that exist at once (clients served at the same moment).
     static const DWORD maxInstances = 64;
-    // Instances made at start, and the number of listening instances kept afterwards.
-    static const DWORD spareInstances = 4;
+    // Instances made at start, and the least number of listening instances kept afterwards.
+    static const DWORD spareInstances = 8;
     // How long a client may take, from connecting, to send its whole request.
     static const DWORD requestTimeoutMilliseconds = 1000;
     // How long a client may take to close its end after the answer.

@@ -675,14 +675,14 @@ TEST_F(UpdateServiceTest, IdleStalledAndReconnectingClientsDoNotKeepGoodRequests
 
     const int goodRequests = 10;
     int served = 0;
-    ULONGLONG slowest = 0;
+    std::string times;
     for (int request = 0; request < goodRequests; ++request) {
         const std::wstring file = folder_.file(L"VXX-good.tmp");
         writeSampleSettings(file, 500 + request, L"served while others stall");
         const ULONGLONG start = GetTickCount64();
         const int ok = updateViaService::updateRegistrySettings(pipe_.c_str(), product_.c_str(), file.c_str());
         const ULONGLONG took = GetTickCount64() - start;
-        slowest = took > slowest ? took : slowest;
+        times += " " + std::to_string(took);
         EXPECT_TRUE(ok) << "request " << request;
         EXPECT_LT(took, 1000u) << "request " << request;
         served += ok && took < 1000;
@@ -692,9 +692,9 @@ TEST_F(UpdateServiceTest, IdleStalledAndReconnectingClientsDoNotKeepGoodRequests
     finished = true;
     for (std::thread& thread : threads)
         thread.join();
-    std::printf("[ info ] %d of %d good requests served within 1 s (slowest %llu ms) beside %d bad clients; "
+    std::printf("[ info ] %d of %d good requests served within 1 s (ms:%s) beside %d bad clients; "
                 "%d bad connections, %d dropped by the service\n",
-                served, goodRequests, slowest, badClients, connections.load(), drops.load());
+                served, goodRequests, times.c_str(), badClients, connections.load(), drops.load());
     EXPECT_EQ(goodRequests, served);
     // The silent and half-header clients were dropped and came back.
     EXPECT_GT(drops.load(), badClients / 3 * 2);
