@@ -90,6 +90,15 @@ void readWriteSettingsToFile::removeAllValues()
     arena_.release();
 }
 
+std::wstring_view readWriteSettingsToFile::keepName(std::wstring_view name)
+{
+    wchar_t* text = static_cast<wchar_t*>(arena_.allocate((name.size() + 1) * sizeof(wchar_t), alignof(wchar_t)));
+    if (!name.empty())
+        wmemcpy(text, name.data(), name.size());
+    text[name.size()] = L'\0';
+    return std::wstring_view(text, name.size());
+}
+
 readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::wstring_view name, DWORD type,
                                                                          const char* bytes, size_t byteCount,
                                                                          size_t nulBytes)
@@ -103,7 +112,7 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
         // One search: the entry of that name, or the place where a new one goes.
         auto at = store_.lower_bound(name);
         if (at == store_.end() || store_.key_comp()(name, at->first))
-            at = store_.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+            at = store_.emplace_hint(at, keepName(name), valueEntry());
         valueEntry& entry = at->second;
         entry.type = type;
         entry.data.swap(copy);
@@ -169,7 +178,7 @@ bool readWriteSettingsToFile::flush()
         const valueEntry& entry = item.second;
         const DWORD nameBytes = static_cast<DWORD>((item.first.size() + 1) * sizeof(wchar_t));
         putDword(nameBytes);
-        put(item.first.c_str(), nameBytes);
+        put(item.first.data(), nameBytes); // the arena keeps the NUL after the name
         putDword(entry.type);
         putDword(entry.byteCount());
         put(entry.data.data(), entry.data.size());
@@ -222,15 +231,18 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
             while ((nameData[2 * length] | nameData[2 * length + 1]) != 0)
                 ++length;
             // Copied out of the file's bytes, which need not be aligned for wide characters.
-            std::pmr::wstring name(length, L'\0', &arena_);
+            wchar_t* text = static_cast<wchar_t*>(arena_.allocate((length + 1) * sizeof(wchar_t), alignof(wchar_t)));
             if (length)
-                memcpy(&name[0], nameData, length * sizeof(wchar_t));
+                memcpy(text, nameData, length * sizeof(wchar_t));
+            text[length] = L'\0';
+            const std::wstring_view name(text, length);
             // Files written here list their names in the store's order: each new name goes at the
             // end without a search. Others (or a name met twice) take the general way.
             if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
-                valueEntry& entry = store_.emplace_hint(store_.end(), std::move(name), valueEntry())->second;
+                valueEntry entry;
                 entry.type = type;
-                entry.data.assign(data, dataBytes);
+                entry.data.assign(data, dataBytes); // before the store changes
+                store_.emplace_hint(store_.end(), name, std::move(entry));
             } else if (!storeBytes(name, type, data, dataBytes)) {
                 break;
             }
@@ -245,7 +257,7 @@ bool readWriteSettingsToFile::applyToKey(HKEY key) const
     bool ok = true;
     for (const auto& item : store_) {
         const valueEntry& entry = item.second;
-        LONG status = RegSetValueExW(key, item.first.c_str(), 0, entry.type, entry.bytes(), entry.byteCount());
+        LONG status = RegSetValueExW(key, item.first.data(), 0, entry.type, entry.bytes(), entry.byteCount());
         ok = status == ERROR_SUCCESS && ok;
     }
     return ok;

@@ -51,7 +51,8 @@ public:
     };
     // Name to entry, in the order of the file's records. Node-based: an entry keeps its address
     // while it is stored (setValue hands it out). Nodes and names live in the store's arena.
-    typedef std::pmr::map<std::pmr::wstring, valueEntry, nameLess> valueStore;
+    // A name is a view of its NUL-terminated text in the arena.
+    typedef std::pmr::map<std::wstring_view, valueEntry, nameLess> valueStore;
 
     readWriteSettingsToFile();
     // Writes the file (flush; its result is dropped), then frees every entry.
@@ -141,6 +142,8 @@ public:
     bool writeDllMap(const wchar_t* log, const dllMap& map) override;
 
 private:
+    // A copy of the name, NUL-terminated, in the arena.
+    std::wstring_view keepName(std::wstring_view name);
     // Stores a copy of the bytes, followed by nulBytes zero bytes, under name, replacing a value
     // of the same name; null (and the store as it was) when there is no memory.
     valueEntry* storeBytes(std::wstring_view name, DWORD type, const char* bytes, size_t byteCount,

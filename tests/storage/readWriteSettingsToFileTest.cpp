@@ -50,7 +50,7 @@ std::vector<std::wstring> storedNames(const readWriteSettingsToFile& store)
 {
     std::vector<std::wstring> names;
     for (const auto& item : store.getValues())
-        names.push_back(item.first.c_str());
+        names.push_back(std::wstring(item.first));
     return names;
 }
 
@@ -546,7 +546,7 @@ std::vector<storedValue> contentOf(const readWriteSettingsToFile& store)
 {
     std::vector<storedValue> values;
     for (const auto& item : store.getValues())
-        values.push_back({std::wstring(item.first.c_str(), item.first.size()), item.second.type, entryBytes(&item.second)});
+        values.push_back({std::wstring(item.first), item.second.type, entryBytes(&item.second)});
     return values;
 }
 
@@ -710,7 +710,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
         bool result = reader.loadFromFile(file.c_str());
         EXPECT_EQ(bytes.size() >= 4, result) << "round " << round;
         for (const auto& item : reader.getValues()) {
-            ASSERT_EQ(item.first.size(), wcslen(item.first.c_str())) << "round " << round; // no NUL inside
+            ASSERT_EQ(std::wstring_view::npos, item.first.find(L'\0')) << "round " << round; // no NUL inside
             ASSERT_TRUE(item.second.byteCount() <= bytes.size()) << "round " << round;
         }
         if (firstDamage < 4)
