@@ -16,8 +16,8 @@ typedef settingField<SettingData> field;
 #define WIDE_TEXT(text) WIDE_TEXT_(text)
 #define FIELD(name) WIDE_TEXT(#name), &SettingData::name
 
-// Load, steps 1 to 3: communication, data transfer, source display and editor.
-const field kLoadCommunicationTransferEditor[] = {
+// Load, step 1: communication.
+const field kLoadCommunication[] = {
     {FIELD(ipcType)},
     {FIELD(hostName)},
     {FIELD(useHostName)},
@@ -25,6 +25,11 @@ const field kLoadCommunicationTransferEditor[] = {
     {FIELD(portNumber)},
     {FIELD(enableDelayLoadedHooks)},
     {FIELD(isGlobalSharedMemory)},
+};
+
+// Load steps 2 and 3, and the same values in the same order in save and copy: the thirteen
+// data-transfer values, then source display, editor, colours, collection and pipe flags.
+const field kTransferAndEditor[] = {
     {FIELD(uiReceiveWorkerQueueThreshold)},
     {FIELD(uiReceiveWorkerQueueThresholdHysterisis)},
     {FIELD(countThreshold)},
@@ -72,8 +77,9 @@ const field kLoadStubAndFind[] = {
 };
 // (9: the applications to monitor.)
 
-// Load, step 10: tab warnings, IIS, web development server, COM and .NET.
-const field kLoadWebAndRuntime[] = {
+// Load step 10, and the same values in the same order in save and copy: tab warnings, IIS, the
+// web development server, COM and .NET.
+const field kTabWarningsWebAndRuntime[] = {
     {FIELD(dontDisplayTabWarning)},
     {FIELD(dontDisplayTutorialTabWarning)},
     {FIELD(iisDiskDirectory)},
@@ -145,42 +151,12 @@ const field kSaveCommunication[] = {
 };
 
 // Save, after the validation.
-const field kSaveTransferEditor[] = {
+const field kSaveSharedMemory[] = {
     {FIELD(isGlobalSharedMemory)},
-    {FIELD(uiReceiveWorkerQueueThreshold)},
-    {FIELD(uiReceiveWorkerQueueThresholdHysterisis)},
-    {FIELD(countThreshold)},
-    {FIELD(processSleepThreshold)},
-    {FIELD(workerTimeout)},
-    {FIELD(dataFileSize)},
-    {FIELD(sendThresholdTimeout)},
-    {FIELD(sendThreshold)},
-    {FIELD(sendCountTimeout)},
-    {FIELD(sendProcessQueueThreshold)},
-    {FIELD(allowDelayedDataTransfer)},
-    {FIELD(autoAllowDelayedDataTransfer)},
-    {FIELD(uiReceiveThresholdForAutoDataTransferDelay), writtenAsInt},
-    {FIELD(contextLinesBefore)},
-    {FIELD(contextLinesAfter)},
-    {FIELD(displayWholeFunction)},
-    {FIELD(numLinesBefore)},
-    {FIELD(numLinesAfter)},
-    {FIELD(tabSize)},
-    {FIELD(editingStyle)},
-    {FIELD(editInNewMsDevProcess)},
-    {FIELD(allowDiagnostics)},
-    {FIELD(sourceColour)},
-    {FIELD(sourceAllocColour)},
-    {FIELD(selectedColour)},
-    {FIELD(unselectedColour)},
-    {FIELD(collectEnabled)},
-    {FIELD(feedbackWhilstInjecting)},
-    {FIELD(suppressPipeWarnings)},
-    {FIELD(terminatePipeWarnings)},
 };
-// (The symbol settings.)
+// (The data-transfer and editor values; the symbol settings.)
 
-const field kSaveStubWebAndRuntime[] = {
+const field kSaveStubAndFind[] = {
     {FIELD(stubProcessHandle)},
     {FIELD(stubProcessMainThreadHandle)},
     {FIELD(stubProcessMainThreadId)},
@@ -188,33 +164,8 @@ const field kSaveStubWebAndRuntime[] = {
     {FIELD(findFuncMatchCase)},
     {FIELD(findFuncWholeFunction)},
     {FIELD(findFuncName)},
-    {FIELD(dontDisplayTabWarning)},
-    {FIELD(dontDisplayTutorialTabWarning)},
-    {FIELD(iisDiskDirectory)},
-    {FIELD(diskDirectory)},
-    {FIELD(iisWebRoot)},
-    {FIELD(iisIsapiDLL)},
-    {FIELD(iisProcess)},
-    {FIELD(iisUrl)},
-    {FIELD(iisWebBrowser)},
-    {FIELD(iisDontShowDebugInfoMissingAgain)},
-    {FIELD(iisDontShowNotLinkedToServiceAPIAgain)},
-    {FIELD(nativeServicesDontShowNotLinkedToServiceAPIAgain)},
-    {FIELD(visualStudioSettingsVsLinkerUsedDontShowAgain)},
-    {FIELD(stopIISWebDevelopmentServerWhenBrowserClosed)},
-    {FIELD(wdsServer)},
-    {FIELD(wdsWebBrowser)},
-    {FIELD(wdsPath)},
-    {FIELD(wdsVirtualPath)},
-    {FIELD(wdsURL)},
-    {FIELD(wdsPort)},
-    {FIELD(defaultCoInit)},
-    {FIELD(dontReportCoInitErrors)},
-    {FIELD(dataCollectionType)},
-    {FIELD(dotNetType)},
-    {FIELD(collectDotNetRuntimeData)},
 };
-// (The symbol load preferences.)
+// (Then the tab warnings, web and runtime values; the symbol load preferences.)
 
 const field kSaveTheme[] = {
     {FIELD(uxTheme)},
@@ -326,8 +277,8 @@ const field kDescribe[] = {
     {FIELD(dontReportWrongArchitectureDLLs), kBool},
 };
 
-// Copy, up to the symbol settings.
-const field kCopyBeforeSymbols[] = {
+// Copy, up to the data-transfer and editor values.
+const field kCopyCommunication[] = {
     {FIELD(settingsLoadStatus)},
     {FIELD(nexorID)},
     {FIELD(ipcType)},
@@ -337,38 +288,8 @@ const field kCopyBeforeSymbols[] = {
     {FIELD(portNumber)},
     {FIELD(enableDelayLoadedHooks)},
     {FIELD(isGlobalSharedMemory)},
-    {FIELD(uiReceiveWorkerQueueThreshold)},
-    {FIELD(uiReceiveWorkerQueueThresholdHysterisis)},
-    {FIELD(countThreshold)},
-    {FIELD(processSleepThreshold)},
-    {FIELD(workerTimeout)},
-    {FIELD(dataFileSize)},
-    {FIELD(sendThresholdTimeout)},
-    {FIELD(sendThreshold)},
-    {FIELD(sendCountTimeout)},
-    {FIELD(sendProcessQueueThreshold)},
-    {FIELD(allowDelayedDataTransfer)},
-    {FIELD(autoAllowDelayedDataTransfer)},
-    {FIELD(uiReceiveThresholdForAutoDataTransferDelay)},
-    {FIELD(contextLinesBefore)},
-    {FIELD(contextLinesAfter)},
-    {FIELD(displayWholeFunction)},
-    {FIELD(numLinesBefore)},
-    {FIELD(numLinesAfter)},
-    {FIELD(tabSize)},
-    {FIELD(editingStyle)},
-    {FIELD(editInNewMsDevProcess)},
-    {FIELD(allowDiagnostics)},
-    {FIELD(sourceColour)},
-    {FIELD(sourceAllocColour)},
-    {FIELD(selectedColour)},
-    {FIELD(unselectedColour)},
-    {FIELD(collectEnabled)},
-    {FIELD(feedbackWhilstInjecting)},
-    {FIELD(suppressPipeWarnings)},
-    {FIELD(terminatePipeWarnings)},
 };
-// (The symbol settings.)
+// (The data-transfer and editor values; the symbol settings.)
 
 // Copy, the hook DLL lists up to the tab display (lists emptied first).
 const field kCopyListsAndStub[] = {
@@ -386,36 +307,8 @@ const field kCopyListsAndStub[] = {
     {FIELD(findFuncName)},
     {FIELD(guiTabDisplay)},
 };
-// (The applications to monitor.)
-
-const field kCopyWebAndRuntime[] = {
-    {FIELD(dontDisplayTabWarning)},
-    {FIELD(dontDisplayTutorialTabWarning)},
-    {FIELD(iisDiskDirectory)},
-    {FIELD(diskDirectory)},
-    {FIELD(iisWebRoot)},
-    {FIELD(iisIsapiDLL)},
-    {FIELD(iisProcess)},
-    {FIELD(iisUrl)},
-    {FIELD(iisWebBrowser)},
-    {FIELD(iisDontShowDebugInfoMissingAgain)},
-    {FIELD(iisDontShowNotLinkedToServiceAPIAgain)},
-    {FIELD(nativeServicesDontShowNotLinkedToServiceAPIAgain)},
-    {FIELD(visualStudioSettingsVsLinkerUsedDontShowAgain)},
-    {FIELD(stopIISWebDevelopmentServerWhenBrowserClosed)},
-    {FIELD(wdsServer)},
-    {FIELD(wdsWebBrowser)},
-    {FIELD(wdsPath)},
-    {FIELD(wdsVirtualPath)},
-    {FIELD(wdsURL)},
-    {FIELD(wdsPort)},
-    {FIELD(defaultCoInit)},
-    {FIELD(dontReportCoInitErrors)},
-    {FIELD(dataCollectionType)},
-    {FIELD(dotNetType)},
-    {FIELD(collectDotNetRuntimeData)},
-};
-// (The symbol load preferences.)
+// (The applications to monitor; the tab warnings, web and runtime values; the symbol load
+// preferences.)
 
 const field kCopyThemeAndDebug[] = {
     {FIELD(uxTheme)},
@@ -632,11 +525,12 @@ void SettingData::assign(const SettingData& other)
     if (&other == this) {
         return;
     }
-    copyFields(*this, other, kCopyBeforeSymbols);
+    copyFields(*this, other, kCopyCommunication);
+    copyFields(*this, other, kTransferAndEditor);
     symbolSettingsData = other.symbolSettingsData;
     copyFields(*this, other, kCopyListsAndStub);
     copyApplicationsToMonitor(other);
-    copyFields(*this, other, kCopyWebAndRuntime);
+    copyFields(*this, other, kTabWarningsWebAndRuntime);
     symbolLoadPreferenceData = other.symbolLoadPreferenceData;
     copyFields(*this, other, kCopyThemeAndDebug);
 }
@@ -713,12 +607,13 @@ BOOL SettingData::writeFhiDebugSettings(const wchar_t* log, readWriteSettings* w
 
 BOOL SettingData::loadSettings(readWriteSettings& reader)
 {
-    readFields(*this, reader, kLoadCommunicationTransferEditor);
+    readFields(*this, reader, kLoadCommunication);
+    readFields(*this, reader, kTransferAndEditor);
     symbolSettingsData.load(reader);
     loadHookDllLists(reader);
     readFields(*this, reader, kLoadStubAndFind);
     loadApplicationsToMonitor(reader);
-    readFields(*this, reader, kLoadWebAndRuntime);
+    readFields(*this, reader, kTabWarningsWebAndRuntime);
     symbolLoadPreferenceData.load(reader);
     readFields(*this, reader, kLoadThemeAndLog);
     readFhiDebugSettings(&reader);
@@ -733,9 +628,11 @@ BOOL SettingData::saveSettings(const wchar_t* log, readWriteSettings& writer)
     bool ok = writeFields(*this, log, writer, kSaveCommunication);
     validateWorkerSettings();
     validateSendSettings();
-    ok = writeFields(*this, log, writer, kSaveTransferEditor) && ok;
+    ok = writeFields(*this, log, writer, kSaveSharedMemory) && ok;
+    ok = writeFields(*this, log, writer, kTransferAndEditor) && ok;
     ok = symbolSettingsData.save(log, writer) && ok;
-    ok = writeFields(*this, log, writer, kSaveStubWebAndRuntime) && ok;
+    ok = writeFields(*this, log, writer, kSaveStubAndFind) && ok;
+    ok = writeFields(*this, log, writer, kTabWarningsWebAndRuntime) && ok;
     ok = symbolLoadPreferenceData.save(log, writer) && ok;
     ok = writeFields(*this, log, writer, kSaveTheme) && ok;
     ok = saveApplicationsToMonitor(log, writer) && ok;

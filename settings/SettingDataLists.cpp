@@ -1,14 +1,12 @@
 // SettingData: the global hook DLL lists, the tab display and the applications to monitor.
 #include "settings/SettingData.h"
 
-#include "containers/hashMap.h"
 #include "settings/stringListInIndexOrder.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <utility>
+#include <new>
 #include <vector>
 
 namespace {
