@@ -105,8 +105,7 @@ stubString applicationToMonitor::getDisplayText() const
 stubString applicationToMonitor::getShortDisplayText() const
 {
     stubString text = exe;
-    const int separator = dll.ReverseFind(L'\\');
-    stubString dllName = separator < 0 ? dll : dll.Mid(separator + 1);
+    stubString dllName = fileNamePart(dll);
     dllName.Trim();
     if (!dllName.IsEmpty()) {
         text += L" ";

@@ -128,6 +128,8 @@ TEST_F(ApplicationRecords, ARecordsTextsMarkersAndOrder)
     applicationToMonitor record(2, L"c:\\bin\\host.exe", L"c:\\lib\\  plugin.dll ");
     EXPECT_EQ(L"c:\\bin\\host.exe [c:\\lib\\  plugin.dll ]", text(record.getDisplayText()));
     EXPECT_EQ(L"c:\\bin\\host.exe plugin.dll", text(record.getShortDisplayText()));
+    record.setDll(L"c:\\lib/sub/ extra.dll");
+    EXPECT_EQ(L"c:\\bin\\host.exe extra.dll", text(record.getShortDisplayText())); // the later separator
     record.setDll(nullptr);
     EXPECT_EQ(L"c:\\bin\\host.exe", text(record.getDisplayText()));
     EXPECT_EQ(L"c:\\bin\\host.exe", text(record.getShortDisplayText()));
