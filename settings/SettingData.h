@@ -206,6 +206,76 @@ public:
     BOOL saveToAllTargets(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
                           const wchar_t* hiveName, const wchar_t* log);
 
+    // Single values of the product key that the profiler's user interface and its stub hand
+    // to each other (SettingDataHandOver.cpp). Same key names and log as above; each holds
+    // settingsLock for its whole run, traced "SettingData::<operation>()", and closes what it
+    // opened. A key that does not open gives FALSE (or 0, or nothing) and touches no field.
+    //
+    // nexorID to one target, as saveToRegistry writes the whole object.
+    BOOL saveIDToRegistry(int saveTarget, const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                          const wchar_t* hiveName, const wchar_t* log);
+    // nexorID from the current user's key: open AND read AND close.
+    BOOL loadIDFromRegistry(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                            const wchar_t* hiveName, const wchar_t* log);
+    // suppressPipeWarnings and terminatePipeWarnings (one-byte REG_BINARY each) to the current
+    // user and the default profile (writeValuesWithDefaultProfileCopy); results dropped.
+    void writeSuppressPipeWarning(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                  const wchar_t* hiveName, const wchar_t* log);
+    // stubProcessHandle, stubProcessMainThreadHandle (REG_DWORD of 8 bytes) and
+    // stubProcessMainThreadId (4 bytes): read from the current user's key (the AND of open,
+    // reads and close) / written with the default profile copy (the AND of both steps).
+    BOOL readThreadData(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                        const wchar_t* hiveName, const wchar_t* log);
+    BOOL writeThreadData(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                         const wchar_t* hiveName, const wchar_t* log);
+    // stubStartLow and stubStartHigh: read from the current user's key, then the values that
+    // were read copied to the default profile (nothing when none was read); the AND of both
+    // steps. / Written with the default profile copy.
+    BOOL readStubStartData(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                           const wchar_t* hiveName, const wchar_t* log);
+    BOOL writeStubStartData(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                            const wchar_t* hiveName, const wchar_t* log);
+
+    // Launch counts, per application index, only in the current user's key:
+    // "applicationLaunchCount_<index>" and "applicationLaunchedCount_<index>" (REG_DWORD, 4
+    // bytes; the index written as "%d" writes it). A getter gives 0 for a missing value or a
+    // key that does not open; a setter deletes the value for 0. Write failures are not reported.
+    DWORD getApplicationLaunchCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                    const wchar_t* hiveName, const wchar_t* log, unsigned int index);
+    void setApplicationLaunchCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                   const wchar_t* hiveName, const wchar_t* log, unsigned int index, DWORD value);
+    DWORD getApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                      const wchar_t* hiveName, const wchar_t* log, unsigned int index);
+    void setApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                     const wchar_t* hiveName, const wchar_t* log, unsigned int index, DWORD value);
+    // The launched count read (0 when missing), increased by one and stored. Returns the count
+    // the key holds afterwards: the new one, or the old one when it could not be stored.
+    DWORD incrementApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                            const wchar_t* hiveName, const wchar_t* log, unsigned int index);
+    // Deletes every value whose name begins with "applicationLaunchCount_" /
+    // "applicationLaunchedCount_" (case-sensitive).
+    void resetApplicationLaunchCounts(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                      const wchar_t* hiveName, const wchar_t* log);
+    void resetApplicationLaunchedCounts(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                        const wchar_t* hiveName, const wchar_t* log);
+    // Index 0 resets every count of its kind; any other index deletes that one count.
+    void resetApplicationLaunchCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                     const wchar_t* hiveName, const wchar_t* log, unsigned int index);
+    void resetApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker, const wchar_t* product,
+                                       const wchar_t* hiveName, const wchar_t* log, unsigned int index);
+    // The .NET process that the launched count ignores: applicationLaunchCountIgnoreProcessId and
+    // applicationLaunchCountIgnoreEnable (REG_DWORD each). The getter keeps a variable as it
+    // was when its value is missing.
+    void setIgnoreDotNetApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker,
+                                                 const wchar_t* product, const wchar_t* hiveName, const wchar_t* log,
+                                                 DWORD processId, DWORD enable);
+    void getIgnoreDotNetApplicationLaunchedCount(const wchar_t* software, const wchar_t* maker,
+                                                 const wchar_t* product, const wchar_t* hiveName, const wchar_t* log,
+                                                 DWORD& processId, DWORD& enable);
+    // Whether the current user's key holds numApplicationsToMonitor (of any type and size).
+    BOOL areApplicationsToMonitorInfoInRegistry(const wchar_t* software, const wchar_t* maker,
+                                                const wchar_t* product, const wchar_t* hiveName, const wchar_t* log);
+
 protected:
     // Some of the object's values as one operation writes them: a reference, for one call, to a
     // callable BOOL(const wchar_t* log, readWriteSettings& writer) that writes them through the
