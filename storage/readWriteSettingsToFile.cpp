@@ -107,7 +107,8 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
         // Everything that can fail is made before the store changes: the bytes, then the entry.
         std::string copy;
         copy.reserve(byteCount + nulBytes);
-        copy.assign(bytes, byteCount);
+        if (byteCount)
+            copy.assign(bytes, byteCount);
         copy.append(nulBytes, '\0');
         // One search: the entry of that name, or the place where a new one goes.
         auto at = store_.lower_bound(name);
