@@ -4,7 +4,7 @@
 #include "settings/MemoryData.h"
 
 #include "diagnostics/stubSingleLock.h"
-#include "profileCopyFixture.h"
+#include "settings/profileCopyFixture.h"
 
 #include <atomic>
 #include <functional>

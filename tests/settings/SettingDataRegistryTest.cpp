@@ -13,7 +13,7 @@
 #include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/UpdateServiceProcess.h"
-#include "profileCopyFixture.h"
+#include "settings/profileCopyFixture.h"
 
 #include <algorithm>
 #include <atomic>

@@ -534,6 +534,35 @@ TEST_F(SettingDataStore, RoundTripThroughASettingsFileGivesBackEverySavedValue)
     EXPECT_STREQ(fresh.fhiDebugData.fhiDebugLogFileName, loaded.fhiDebugData.fhiDebugLogFileName);
 }
 
+// The whole-object operations, which open and close the key themselves, give the same back.
+TEST_F(SettingDataStore, RoundTripThroughSaveToRegistryAndLoadFromRegistryGivesBackEverySavedValue)
+{
+    SettingData saved(false);
+    setEverySavedValue(saved);
+    setEveryUnsavedValue(saved);
+    ASSERT_TRUE(saved.saveToRegistry(0, L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", nullptr));
+
+    SettingData fresh(false);
+    SettingData loaded(false);
+    EXPECT_TRUE(loaded.loadFromRegistry(L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", nullptr));
+    expectSavedValuesCameBack(saved, loaded, fresh);
+}
+
+TEST_F(SettingDataStore, LoadFromRegistryOfAKeyThatCannotBeOpenedChangesNoField)
+{
+    // A product key cannot be made below a volatile maker key.
+    uniqueKey maker;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VolatileMaker", 0, nullptr,
+                                             REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, maker.put(), nullptr));
+    SettingData settings(false);
+    setEverySavedValue(settings);
+    setEveryUnsavedValue(settings);
+    const vxtest::fieldTexts before = vxtest::everyField(settings);
+    EXPECT_FALSE(settings.loadFromRegistry(L"Software", L"VolatileMaker", L"Velotracex64", L".DEFAULT", nullptr));
+    for (const auto& name : vxtest::differences(before, vxtest::everyField(settings)))
+        ADD_FAILURE() << "changed by a load that could not open its key: " << name;
+}
+
 // ---------------------------------------------------------------------------------------
 // The data-transfer ranges, on load and on save.
 

@@ -27,6 +27,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -261,6 +263,50 @@ TEST(UpdateServiceProtocolTest, RequestRoundTripAndLimits)
     EXPECT_FALSE(updateServiceProtocol::isFullLocalPath(L"VXX1.tmp"));
     EXPECT_FALSE(updateServiceProtocol::isFullLocalPath(L"\\\\server\\share\\VXX1.tmp"));
     EXPECT_FALSE(updateServiceProtocol::isFullLocalPath(L"\\\\?\\C:\\VXX1.tmp"));
+}
+
+// Requests are outside input: randomly damaged requests of both versions decode or are
+// refused, never read past their bytes, and a decoded request's texts fit in its bytes.
+TEST(UpdateServiceProtocolTest, DamagedRequestsDecodeWithinTheirBytesOrAreRefused)
+{
+    std::mt19937 random(20260612);
+    for (int round = 0; round < 4000; ++round) {
+        updateServiceProtocol::request valid;
+        valid.version = round % 2 ? updateServiceProtocol::registryCopyVersion : updateServiceProtocol::settingsFileVersion;
+        valid.target = updateTargetDefaultProfile;
+        valid.productKey = L"Velotracex64";
+        valid.settingsFile = L"C:\\users\\someone\\VXX12.tmp";
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(updateServiceProtocol::encodeRequest(valid, bytes));
+        switch (random() % 3) {
+        case 0:
+            for (int n = 1 + random() % 4; n > 0; --n)
+                bytes[random() % bytes.size()] = static_cast<BYTE>(random());
+            break;
+        case 1: {
+            const size_t at = random() % (bytes.size() - 3);
+            const DWORD choices[] = {0xFFFFFFFF, 0x7FFFFFFF, 0, 1, 2, 20, static_cast<DWORD>(random())};
+            const DWORD value = choices[random() % 7];
+            memcpy(&bytes[at], &value, 4);
+            break;
+        }
+        default:
+            bytes.resize(random() % bytes.size());
+            break;
+        }
+        // An exact-size copy, so that a read past the end would leave the block.
+        std::unique_ptr<BYTE[]> exact(new BYTE[bytes.size() + 1]);
+        memcpy(exact.get(), bytes.data(), bytes.size());
+        updateServiceProtocol::request decoded;
+        const updateStatus status =
+            updateServiceProtocol::decodeRequest(exact.get(), static_cast<DWORD>(bytes.size()), decoded);
+        if (status == updateStatusSuccess) {
+            EXPECT_EQ(bytes.size(), 20 + 2 * (decoded.productKey.size() + decoded.settingsFile.size())) << round;
+            EXPECT_TRUE(decoded.version == 1 || decoded.version == 2) << round;
+        } else {
+            EXPECT_TRUE(status == updateStatusMalformedRequest || status == updateStatusUnsupportedVersion) << round;
+        }
+    }
 }
 
 TEST_F(UpdateServiceTest, ClientCopiesSettingsFileToDefaultProfileAndLocalService)
