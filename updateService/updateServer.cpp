@@ -65,7 +65,7 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
     {
         std::lock_guard<std::mutex> guard(poolLock_);
         stopping_ = false;
-        mostInstances_ = 0;
+        firstMade_ = false;
         for (DWORD i = 0; i < spareInstances && started; ++i) {
             started = addInstance(error);
             if (!started && i == 0 && error == ERROR_ACCESS_DENIED)
@@ -104,8 +104,8 @@ bool updateServer::addInstance(DWORD& error)
         return false;
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, pipeAccess_.get(), FALSE};
-    const bool first = instances_.size() == 1 && mostInstances_ == 0;
-    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    const DWORD openMode =
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (firstMade_ ? 0 : FILE_FLAG_FIRST_PIPE_INSTANCE);
     pipeInstance.pipe.reset(CreateNamedPipeW(pipeName_.c_str(), openMode,
                                              PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
                                                  PIPE_REJECT_REMOTE_CLIENTS,
@@ -120,8 +120,7 @@ bool updateServer::addInstance(DWORD& error)
         return false;
     }
     ++listening_;
-    if (instances_.size() > mostInstances_)
-        mostInstances_ = static_cast<DWORD>(instances_.size());
+    firstMade_ = true;
     return true;
 }
 
@@ -133,21 +132,6 @@ void updateServer::removeFinishedInstances()
         else
             ++it;
     }
-}
-
-DWORD updateServer::instancesNow()
-{
-    std::lock_guard<std::mutex> guard(poolLock_);
-    DWORD count = 0;
-    for (const instance& pipeInstance : instances_)
-        count += pipeInstance.finished ? 0 : 1;
-    return count;
-}
-
-DWORD updateServer::instancesAtMost()
-{
-    std::lock_guard<std::mutex> guard(poolLock_);
-    return mostInstances_;
 }
 
 void updateServer::stop()
@@ -205,6 +189,7 @@ void updateServer::serveInstance(instance& pipeInstance)
         return;
     }
 }
+
 bool updateServer::finishIo(instance& pipeInstance, OVERLAPPED& overlapped, DWORD timeout, DWORD& bytes)
 {
     const HANDLE events[2] = {stopEvent_.get(), pipeInstance.ioEvent.get()};

@@ -56,10 +56,6 @@ public:
     // Number of requests answered so far, and how many of them with success.
     LONG requestsAnswered() const { return answered_; }
     LONG requestsSucceeded() const { return succeeded_; }
-    // Number of instances that exist now, and the most that existed at once.
-    DWORD instancesNow();
-    DWORD instancesAtMost();
-
     // Writes one line per refused request to the standard error (for the foreground mode).
     void setVerbose(bool verbose) { verbose_ = verbose; }
 
@@ -92,8 +88,8 @@ private:
     uniqueLocalMemory pipeAccess_; // the security descriptor of every instance
     std::mutex poolLock_;          // guards the four members below
     std::list<instance> instances_;
-    DWORD listening_ = 0; // instances waiting for a client
-    DWORD mostInstances_ = 0;
+    DWORD listening_ = 0;    // instances waiting for a client
+    bool firstMade_ = false; // the first instance, which claims the name, was made
     bool stopping_ = false;
     uniqueKernelHandle stopEvent_;
     volatile LONG answered_ = 0;
