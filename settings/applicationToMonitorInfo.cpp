@@ -241,13 +241,14 @@ void applicationToMonitorInfo::saveToSettings(const wchar_t* log, readWriteSetti
     if (writer == nullptr) {
         return;
     }
-    // The paths are stored as buffers of their own length and the NUL after them: the bytes the
-    // registry keeps for a text written without its NUL (it adds the one it finds after it),
-    // now the same whichever way the value reaches the key.
+    // The paths are stored as buffers of their own length, without their NUL. The registry
+    // takes the NUL that follows such a text into the value (an empty path stays 0 bytes); the
+    // registry copy for the update service records the text as followed by its NUL, so the copy
+    // is stored the same way. The settings file adds its own NUL after the buffer.
     writer->writeWCharBuffer(log, valueName::joined(prefix, L"ApplicationToLaunchEXE"), exe,
-                             static_cast<DWORD>(exe.GetLength() + 1));
+                             static_cast<DWORD>(exe.GetLength()));
     writer->writeWCharBuffer(log, valueName::joined(prefix, L"ApplicationToLaunchDLL"), dll,
-                             static_cast<DWORD>(dll.GetLength() + 1));
+                             static_cast<DWORD>(dll.GetLength()));
     writer->writeDword(log, valueName::joined(prefix, L"ProgramType"), programType);
     defaultApplication.saveToSettings(log, writer, valueName::joined(prefix, L"DefaultApplicationToLaunch"));
     applications.saveToSettings(log, writer, prefix);

@@ -7,6 +7,8 @@
 #include "settings/settingDataFixture.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "storage/readWriteSettingsToRegistryCopy.h"
+#include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
 
 #include <string>
@@ -81,6 +83,14 @@ const std::vector<std::wstring> kOldTestChildren = {L"TE.ProcessHost.Managed.exe
 const std::vector<std::wstring> kEngines = {L"vstest.executionengine.exe", L"vstest.executionengine.clr20.exe",
                                             L"vstest.executionengine.x86.clr20.exe",
                                             L"vstest.executionengine.x86.exe"};
+
+std::string narrowed(const wchar_t* text)
+{
+    std::string out;
+    for (; *text; ++text)
+        out += static_cast<char>(*text);
+    return out;
+}
 
 std::vector<std::wstring> joined(std::vector<std::wstring> a, const std::vector<std::wstring>& b)
 {
@@ -421,6 +431,90 @@ TEST_F(ApplicationRecords, ARecordRoundTripsThroughBothBackEnds)
         applicationToMonitorInfo loaded;
         loaded.loadFromSettings(&file, L"s:");
         same(loaded);
+    }
+}
+
+// The paths to launch go out as buffers of the text's own length, without the NUL: the settings
+// file adds one NUL after the buffer; the registry takes the NUL that follows a non-empty text
+// and keeps an empty one as no bytes; a registry copy replayed by the update service leaves the
+// same bytes as the direct write.
+TEST_F(ApplicationRecords, PathsToLaunchAreWrittenAsBuffersOfTheirOwnLengthByEveryRoute)
+{
+    applicationToMonitorInfo withDll;
+    withDll.setProgramType(4);
+    withDll.setExe(L"c:\\app\\dotnet.exe");
+    withDll.setDll(L"c:\\app\\svc.dll");
+    applicationToMonitorInfo withoutDll;
+    withoutDll.setExe(L"vstest.console.exe");
+
+    const std::wstring exe = L"c:\\app\\dotnet.exe";
+    const std::wstring dll = L"c:\\app\\svc.dll";
+    const std::wstring bare = L"vstest.console.exe";
+    auto withNul = [](const std::wstring& t) { return vxtest::wideBytes(t, t.size() + 1); };
+
+    // The settings file: the buffer and one NUL.
+    readWriteSettingsToFile file;
+    withDll.saveToSettings(nullptr, &file, L"a:");
+    withoutDll.saveToSettings(nullptr, &file, L"b:");
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } fileCases[] = {
+        {L"a:ApplicationToLaunchEXE", withNul(exe)},
+        {L"a:ApplicationToLaunchDLL", withNul(dll)},
+        {L"b:ApplicationToLaunchEXE", withNul(bare)},
+        {L"b:ApplicationToLaunchDLL", std::string(2, '\0')},
+    };
+    for (const auto& c : fileCases) {
+        const readWriteSettingsToFile::valueEntry* entry = file.findValue(c.name);
+        ASSERT_NE(nullptr, entry) << narrowed(c.name);
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), entry->type) << narrowed(c.name);
+        EXPECT_EQ(c.bytes, entry->data) << narrowed(c.name);
+    }
+
+    // The direct write.
+    {
+        uniqueKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, kProductPath, 0, KEY_ALL_ACCESS, key.put()));
+        readWriteSettingsToRegistry writer;
+        writer.setKey(key.get());
+        withDll.saveToSettings(nullptr, &writer, L"a:");
+        withoutDll.saveToSettings(nullptr, &writer, L"b:");
+    }
+    const auto direct = vxtest::keyValues(HKEY_CURRENT_USER, kProductPath);
+    EXPECT_EQ(withNul(exe), direct.at(L"a:ApplicationToLaunchEXE").bytes);
+    EXPECT_EQ(withNul(dll), direct.at(L"a:ApplicationToLaunchDLL").bytes);
+    EXPECT_EQ(withNul(bare), direct.at(L"b:ApplicationToLaunchEXE").bytes);
+    EXPECT_EQ(std::string(), direct.at(L"b:ApplicationToLaunchDLL").bytes);
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), direct.at(L"b:ApplicationToLaunchDLL").type);
+
+    // The copy, replayed into another key as the update service replays it.
+    vxtest::ScratchFolder folder;
+    const std::wstring copyFile = folder.file(L"VXXcopy.tmp");
+    {
+        readWriteSettingsToRegistryCopy copy;
+        ASSERT_TRUE(copy.setFileName(copyFile.c_str()));
+        withDll.saveToSettings(nullptr, &copy, L"a:");
+        withoutDll.saveToSettings(nullptr, &copy, L"b:");
+        ASSERT_TRUE(copy.flush());
+    }
+    const std::wstring copyPath = L"Software\\Tarnwell\\CopyTarget";
+    {
+        uniqueKey target;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, copyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                 nullptr, target.put(), nullptr));
+        const std::string bytes = vxtest::readFileBytes(copyFile);
+        DWORD applied = 0;
+        EXPECT_TRUE(readWriteSettingsToRegistryCopy::applyToKey(reinterpret_cast<const BYTE*>(bytes.data()),
+                                                                bytes.size(), target.get(), applied));
+    }
+    const auto copied = vxtest::keyValues(HKEY_CURRENT_USER, copyPath);
+    ASSERT_EQ(direct.size(), copied.size());
+    for (const auto& value : direct) {
+        const auto found = copied.find(value.first);
+        ASSERT_NE(copied.end(), found) << narrowed(value.first.c_str());
+        EXPECT_EQ(value.second.type, found->second.type) << narrowed(value.first.c_str());
+        EXPECT_EQ(value.second.bytes, found->second.bytes) << narrowed(value.first.c_str());
     }
 }
 

@@ -47,6 +47,15 @@ inline storedValue textValue(const std::wstring& name, const std::wstring& text)
     std::memcpy(&bytes[0], text.c_str(), text.size() * sizeof(wchar_t));
     return {name, REG_SZ, bytes};
 }
+// A text written with its own length as a buffer (no NUL given): the registry takes the NUL
+// that follows a non-empty text in memory into the value; an empty text is 0 bytes.
+inline storedValue bufferTextValue(const std::wstring& name, const std::wstring& text)
+{
+    if (text.empty())
+        return {name, REG_SZ, std::string()};
+    return textValue(name, text);
+}
+
 struct freshObjectFacts {
     std::wstring hostName;
     std::wstring diskDirectory;
@@ -95,8 +104,8 @@ inline void addApplications(std::vector<storedValue>& out)
 {
     const std::wstring p = L"applicationToMonitor_0:";
     out.push_back(dwordValue(L"numApplicationsToMonitor", 1));
-    out.push_back(textValue(p + L"ApplicationToLaunchEXE", L"vstest.console.exe"));
-    out.push_back(textValue(p + L"ApplicationToLaunchDLL", L""));
+    out.push_back(bufferTextValue(p + L"ApplicationToLaunchEXE", L"vstest.console.exe"));
+    out.push_back(bufferTextValue(p + L"ApplicationToLaunchDLL", L""));
     out.push_back(dwordValue(p + L"ProgramType", 2));
     out.push_back(textValue(p + L"DefaultApplicationToLaunchEXE", L"testhost.exe"));
     out.push_back(textValue(p + L"DefaultApplicationToLaunchDLL", L""));
