@@ -139,10 +139,14 @@ void applicationToMonitorInfo::resolveApplications(const wchar_t* exeText, const
         if (child == nullptr || child->isExeEmpty()) {
             continue;
         }
+        // What stands for the default application when this child is it: the record's own
+        // default application for a child with a path, else whichever of the child and the
+        // candidate beside the launched program was listed.
         const applicationToMonitor* used = child;
         applicationToMonitor candidate;
         if (child->exeHasPath()) {
             list.addApplication(*child);
+            used = &defaultApplication;
         } else {
             // A bare file name stands for the file of that name beside the launched program,
             // when it is there. Without a folder there is nothing to look beside.

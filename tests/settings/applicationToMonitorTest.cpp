@@ -324,6 +324,28 @@ TEST_F(ApplicationRecords, ChildrenResolveBesideTheLaunchedProgramWhenThere)
     EXPECT_TRUE(list.getApplication(0).exeHasPath());
 }
 
+// A child given by its path that is the default application gives the record's own default
+// application (program type 2), not the child with the record's program type.
+TEST_F(ApplicationRecords, AChildWithAPathThatIsTheDefaultGivesTheRecordsDefaultApplication)
+{
+    vxtest::ScratchFolder folder;
+    const std::wstring child = folder.file(L"worker.exe");
+    touch(child);
+    applicationToMonitorInfo info;
+    info.setProgramType(4);
+    info.setExe(L"dotnet.exe");
+    info.addApplicationByName(0, child.c_str(), nullptr);
+    info.setDefaultApplication(child.c_str(), nullptr);
+
+    applicationToMonitorList list;
+    applicationToMonitor defaultApp;
+    info.resolveApplications(L"c:\\elsewhere\\dotnet.exe", nullptr, list, defaultApp);
+    ASSERT_EQ(1u, list.getApplicationCount());
+    EXPECT_EQ(4u, list.getApplication(0).getProgramType());
+    EXPECT_EQ(info.getDefaultApplication(), defaultApp);
+    EXPECT_EQ(2u, defaultApp.getProgramType());
+}
+
 // A launched program without a folder has nothing beside it: the children stay bare names
 // rather than stand for files at the root of the current drive.
 TEST_F(ApplicationRecords, ALaunchWithoutAFolderLeavesTheChildrenBare)
