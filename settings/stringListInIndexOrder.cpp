@@ -27,11 +27,16 @@ bool storedIndex(const wchar_t* name, size_t prefixLength, unsigned long& index)
 void readStringListInIndexOrder(readWriteSettings& reader, const wchar_t* base, CPersistStubStringArray& list,
                                 std::vector<unsigned long>& indexes)
 {
+    const unsigned long longest = readWriteSettings::getMaxArrayItems();
     const valueName prefix = valueName::stringListPrefix(base);
     readWriteSettings::valueNameMap names(10);
     if (!prefix.ok() || !reader.enumValueNames(prefix, names)) {
         const unsigned long before = list.GetCount();
         reader.readStringArray(list, base);
+        while (list.GetCount() - before > longest) {
+            delete list.GetAt(list.GetCount() - 1);
+            list.RemoveAt(list.GetCount() - 1);
+        }
         for (unsigned long i = before; i < list.GetCount(); ++i) {
             indexes.push_back(i - before);
         }
@@ -44,7 +49,7 @@ void readStringListInIndexOrder(readWriteSettings& reader, const wchar_t* base, 
         stubString same;
         names.GetNextAssoc(position, name, same);
         unsigned long index = 0;
-        if (storedIndex(name, prefix.length(), index)) {
+        if (storedIndex(name, prefix.length(), index) && index < longest) {
             stored.emplace_back(index, name);
         }
     }
@@ -52,10 +57,15 @@ void readStringListInIndexOrder(readWriteSettings& reader, const wchar_t* base, 
                      [](const std::pair<unsigned long, stubString>& a, const std::pair<unsigned long, stubString>& b) {
                          return a.first < b.first;
                      });
+    unsigned long appended = 0;
     for (const auto& entry : stored) {
+        if (appended >= longest) {
+            break; // names that spell one index in more than one way ("SS1", "SS01")
+        }
         stubString text;
         if (reader.readStubString(entry.second, text) && list.addString(text)) {
             indexes.push_back(entry.first);
+            ++appended;
         }
     }
 }

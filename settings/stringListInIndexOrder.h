@@ -12,6 +12,8 @@
 
 // Appends the stored entries of `base` to `list` in stored index order, and the stored index
 // of each appended entry to `indexes`. Where the back-end cannot list value names, its own list
-// read is used (which keeps the index order itself).
+// read is used (which keeps the index order itself). As the other list reads, it trusts no
+// index at or beyond the engine's maximum list length (getMaxArrayItems): such entries are
+// left out, and no more than that many entries are appended.
 void readStringListInIndexOrder(readWriteSettings& reader, const wchar_t* base, CPersistStubStringArray& list,
                                 std::vector<unsigned long>& indexes);

@@ -228,6 +228,40 @@ TEST_F(SettingDataLists, TwelveNamesKeepTheirOwnFlagsThroughSaveAndLoadAgainAndA
     }
 }
 
+// An index at or beyond the longest list is not trusted by any list read: the flag stored
+// under it is never read, so the name stored under it is left out too rather than taken with
+// another flag; and a rewrite, which deletes that many old entries, could not remove it.
+TEST_F(SettingDataLists, NamesStoredAtOrBeyondTheLongestListAreLeftOut)
+{
+    storeHookDlls({L"a.dll"}, {1});
+    storeText(L"[uiGlobalHookDLLs]SS999", L"last.dll");
+    storeDword(L"[uiGlobalHookDisallow]I999", 1);
+    storeText(L"[uiGlobalHookDLLs]SS1000", L"far.dll");
+    storeDword(L"[uiGlobalHookDisallow]I1000", 1);
+    storeText(L"[uiGlobalHookDLLs]SS4294967296", L"farther.dll");
+    SettingData settings(false);
+    load(settings);
+    EXPECT_EQ(plus({{L"a.dll", 1}, {L"last.dll", 1}}, kBuiltIn), hookDlls(settings));
+}
+
+// A settings file holding more names than the longest list gives the first that many.
+TEST_F(SettingDataLists, ASettingsFileGivesNoMoreNamesThanTheLongestList)
+{
+    const unsigned int longest = readWriteSettings::getMaxArrayItems();
+    readWriteSettingsToFile file;
+    for (unsigned int i = 0; i < longest + 5; ++i) {
+        const std::wstring index = std::to_wstring(i);
+        file.writeStubString(nullptr, (L"[uiGlobalHookDLLs]I" + index).c_str(), (L"h" + index + L".dll").c_str());
+        file.writeUInt(nullptr, (L"[uiGlobalHookDisallow]I" + index).c_str(), i % 2);
+    }
+    SettingData settings(false);
+    settings.loadSettings(file);
+    ASSERT_EQ(longest, settings.uiGlobalHookDLLs.GetCount());
+    ASSERT_EQ(longest, settings.uiGlobalHookDisallow.GetCount());
+    EXPECT_EQ(L"h999.dll", vxtest::text(*settings.uiGlobalHookDLLs.GetAt(longest - 1)));
+    EXPECT_EQ(1u, settings.uiGlobalHookDisallow.GetAt(longest - 1));
+}
+
 TEST_F(SettingDataLists, ThroughASettingsFileTheListsKeepTheirOrderAndFlags)
 {
     vxtest::ScratchFolder folder;
