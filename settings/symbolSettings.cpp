@@ -83,12 +83,13 @@ const wchar_t* const kSymbolPathVariables[] = {
     L"_NT_SYMCACHE_PATH",
 };
 
-// The folder of the debug help library that the environment's choice gives. The choice of a
-// debug help library among the installed development environments gives it; until that
-// choice is made available here there is none, which is the answer when no library is found.
-stubString chosenDebugHelpFolder()
+// The folder of the debug help library that the choice among the installed development
+// environments gives (empty when it found none); false while that choice is not available
+// here, and then the symbol server DLL path stays empty, as without discovery.
+bool chosenDebugHelpFolder(stubString& folder)
 {
-    return stubString();
+    folder.Empty();
+    return false;
 }
 
 // A variable is usable when its value still holds something once white space, line breaks and
@@ -283,7 +284,9 @@ void symbolSettings::reset(BOOL discover)
     symEnvVarAltSymbolPath = false;
     symEnvVarAlternateSymbolPath = false;
     symEnvVarSymCachePath = false;
-    const stubString serverDll = symbolServerDllPath(discover, discover ? chosenDebugHelpFolder() : stubString());
+    stubString debugHelpFolder;
+    const BOOL chosen = discover && chosenDebugHelpFolder(debugHelpFolder) ? TRUE : FALSE;
+    const stubString serverDll = symbolServerDllPath(chosen, debugHelpFolder);
     for (symbolServerInfo& entry : symbolServers) {
         entry.reset();
         entry.symbolServerDLL = serverDll;

@@ -115,7 +115,7 @@ public:
 
     // The defaults of the field table; pathToSymChk and the flag set are not changed. With
     // `discover` non-zero the symbol server DLL is looked for in the folder of the chosen debug
-    // help library; with 0 its path is empty.
+    // help library; with 0, or while no such choice is available, its path is empty.
     void reset(BOOL discover);
     // Reads every value in the load order; a missing value keeps its field. TRUE.
     BOOL load(readWriteSettings& reader);

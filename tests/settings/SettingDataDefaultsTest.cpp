@@ -244,10 +244,17 @@ TEST_F(SettingDataDefaults, FreshObjectCreatesTheDataTransferFolder)
 
 TEST_F(SettingDataDefaults, SymbolSettingsAreResetOnlyWhenAsked)
 {
+    // Without a debug help library choice the reset with discovery leaves the symbol server DLL
+    // path empty too; what shows the reset is a value changed before it.
     SettingData asked(true);
-    EXPECT_EQ(L"symsrv.dll", text(asked.symbolSettingsData.symbolServers[0].symbolServerDLL));
+    EXPECT_EQ(L"", text(asked.symbolSettingsData.symbolServers[0].symbolServerDLL));
     SettingData notAsked(false);
     EXPECT_EQ(L"", text(notAsked.symbolSettingsData.symbolServers[0].symbolServerDLL));
+    asked.symbolSettingsData.pdbSearchPath = L"c:\\pdb";
+    asked.resetToDefaults(false, false, false);
+    EXPECT_EQ(L"c:\\pdb", text(asked.symbolSettingsData.pdbSearchPath));
+    asked.resetToDefaults(false, false, true);
+    EXPECT_EQ(L"", text(asked.symbolSettingsData.pdbSearchPath));
     // Both hold the constructed defaults otherwise.
     EXPECT_EQ(3u, notAsked.symbolSettingsData.symbolServerLookupBehaviour);
     EXPECT_EQ(1u, notAsked.symbolLoadPreferenceData.symbolLoadPreference);

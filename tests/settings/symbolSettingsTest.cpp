@@ -98,9 +98,9 @@ TEST_F(SymbolSettings, TheSymbolServerDllPathFollowsTheDebugHelpFolder)
     EXPECT_EQ(L"c:\\dbg\\symsrv.dll", text(symbolSettings::symbolServerDllPath(TRUE, L"c:\\dbg")));
     EXPECT_EQ(L"symsrv.dll", text(symbolSettings::symbolServerDllPath(TRUE, L"")));
     symbolSettings s;
-    s.reset(TRUE); // no debug help library chosen here: an empty folder
+    s.reset(TRUE); // no debug help library choice is available here: no path, as without discovery
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(L"symsrv.dll", text(s.symbolServers[i].symbolServerDLL)) << i;
+        EXPECT_EQ(L"", text(s.symbolServers[i].symbolServerDLL)) << i;
     s.reset(FALSE);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(L"", text(s.symbolServers[i].symbolServerDLL)) << i;
