@@ -2,6 +2,7 @@
 // list writers, the typed items and item files, the list editing operations.
 #include "settings/MemoryData.h"
 
+#include "settings/recordingSettings.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToFile.h"
@@ -522,6 +523,177 @@ TEST_F(MemoryDataFieldsTest, SaveWritesEveryValueWithItsTypeAndBytes)
             << std::string(name, name + wcslen(name));
 }
 
+// The reads of loadSettings after the layers below, step by step, each with its operation.
+std::vector<std::wstring> expectedLoadCalls()
+{
+    std::vector<std::wstring> calls = {
+        L"readChar dontHookDelayLoadedDLLs", // 1
+        L"readStringArray hookClassTypes", L"readStringArray hookLineTypes", // 2
+        L"readStringArray hookFileExts", L"readStringArray dontHookFiles", // 3
+        L"readDllMap", // 4
+        L"readStringArray sourceCodePaths", L"readStringArray sourceCode3rdPartyPaths", // 5
+        L"readDword useMapFilesPolicy", L"readStringArray mapPaths", L"readStringArray pdbPaths",
+        L"readChar track3rdPartySource", L"readChar trackSource", L"readChar trackOtherSource", // 6
+        L"readChar useGeneralDLLHooks", L"readChar hookMFCdll", L"readChar hookMSVCdll", L"readChar hookSTLdll",
+        L"readChar hookSystemdll", L"readChar useGeneralDLLHooks_lineTiming", L"readChar hookMFCdll_lineTiming",
+        L"readChar hookMSVCdll_lineTiming", L"readChar hookSTLdll_lineTiming", L"readChar hookSystemdll_lineTiming",
+        L"readDword hookInsertionMethod", // 7
+        L"readChar aggressiveHookingOfReturnInstructions", L"readChar aggressiveHookingOfJMPInstructions", // 8
+        L"readChar aggressiveHookingOfShortBranchInstructions", L"readChar aggressiveHookingOfLongBranchInstructions",
+        L"readChar aggressiveHookingOf234ByteInstructions", L"readChar pessimisticEndAddress",
+        L"readChar pauseOtherThreads", L"readChar dontHookIfCantDisassemble", L"readChar sendDiagnosticAssembly",
+        L"readDword hookClassType", L"readDword hookLineType", L"readChar useCachedInstrumentationDataLines", // 9
+        L"readChar useCachedInstrumentationDataFunctions", L"readDword instrumentationSettingsLastTime",
+        L"readDword hookDLLRule",
+        L"readChar FORTRAN95_dontHook_CALLBACKS", L"readStubString FORTRAN95_CALLBACK_signature", // 10
+        L"readChar includeInstrumentationTiming", L"readChar dontInstrumentx64ExceptionHandler",
+        L"readChar dontInstrumentx64ExceptionThrower",
+        L"readDword settingsUpdateDateLowFunctions", L"readDword settingsUpdateDateHighFunctions", // 11
+        L"readDword settingsUpdateDateLowLines", L"readDword settingsUpdateDateHighLines",
+        L"readDword hookControl", L"readDword hookControlExts", L"readChar dontRecurseDirectories", // 12
+        L"readDword hookWin32API",
+        L"readChar timeTransitions", L"readChar timeJIT", L"readChar timeGC", // 13
+        L"readChar dumpClassFilesBeforeInstrumentation", L"readChar extraSafetyChecks", L"readChar feedbackOnConsole",
+        L"readDword inliningControl", L"readStringArray inlineNames", L"readDword cachingControl", // 14
+        L"readStringArray cacheNames",
+        L"readChar ignoreDotNetFramework", L"readStubString webRoot", // 15
+        L"readChar dotNetInstrumentationLoggingEnable", L"readChar dotNetInstrumentationOutputDebugString",
+        L"readChar dotNetInstrumentationLogfile", L"readChar UMRdisallowOutOfFunctionJMP",
+        L"readChar UMRdisallowUnCondJMPBeforeBranch",
+        L"readDword languageReturnBehaviour", L"readDword ignoreASMWhenMultipleReturns", // 16
+    };
+    // 17: the tracing record's own reads.
+    {
+        recordingListRegistrySettings tracing;
+        _profilerHookDebugData record;
+        record.reset();
+        readProfilerHookDebugData(record, tracing);
+        EXPECT_FALSE(tracing.calls.empty());
+        calls.insert(calls.end(), tracing.calls.begin(), tracing.calls.end());
+    }
+    for (const wchar_t* call : {
+             L"readChar logInstrumentationBehaviour", L"readDword dbgHelpUsage", // 18
+             L"readStubString visualStudioDbgHelp", L"readStubString visualStudioVCPath",
+             L"readStubString symServerDbgHelp", L"readStubString specificDbgHelp", L"readDword visualStudioChosen",
+             L"readInt startupWizardHasRun"})
+        calls.push_back(call);
+    return calls;
+}
+
+// The writes of saveSettings after the layers below, each with its operation.
+const wchar_t* const kExpectedSaveCalls[] = {
+    L"writeChar dontHookDelayLoadedDLLs",
+    L"writeChar track3rdPartySource", L"writeChar trackSource", L"writeChar trackOtherSource",
+    L"writeChar useGeneralDLLHooks", L"writeChar hookMFCdll", L"writeChar hookMSVCdll", L"writeChar hookSTLdll",
+    L"writeChar hookSystemdll", L"writeChar useGeneralDLLHooks_lineTiming", L"writeChar hookMFCdll_lineTiming",
+    L"writeChar hookMSVCdll_lineTiming", L"writeChar hookSTLdll_lineTiming", L"writeChar hookSystemdll_lineTiming",
+    L"writeDword hookInsertionMethod",
+    L"writeChar aggressiveHookingOfReturnInstructions", L"writeChar aggressiveHookingOfJMPInstructions",
+    L"writeChar aggressiveHookingOfShortBranchInstructions", L"writeChar aggressiveHookingOfLongBranchInstructions",
+    L"writeChar aggressiveHookingOf234ByteInstructions", L"writeChar pessimisticEndAddress",
+    L"writeChar pauseOtherThreads", L"writeChar dontHookIfCantDisassemble", L"writeChar sendDiagnosticAssembly",
+    L"writeDword hookClassType", L"writeDword hookLineType",
+    L"writeChar useCachedInstrumentationDataLines", L"writeChar useCachedInstrumentationDataFunctions",
+    L"writeDword hookDLLRule",
+    L"writeChar FORTRAN95_dontHook_CALLBACKS", L"writeStubString FORTRAN95_CALLBACK_signature",
+    L"writeChar includeInstrumentationTiming",
+    L"writeChar dontInstrumentx64ExceptionHandler", L"writeChar dontInstrumentx64ExceptionThrower",
+    L"writeDword hookControl", L"writeDword hookControlExts", L"writeChar dontRecurseDirectories",
+    L"writeDword hookWin32API",
+    L"writeChar timeTransitions", L"writeChar timeJIT", L"writeChar timeGC",
+    L"writeChar dumpClassFilesBeforeInstrumentation", L"writeChar extraSafetyChecks", L"writeChar feedbackOnConsole",
+    L"writeDword inliningControl",
+    L"deleteStringArrayValues inlineNames", L"writeStringArray inlineNames",
+    L"writeDword cachingControl",
+    L"deleteStringArrayValues cacheNames", L"writeStringArray cacheNames",
+    L"writeChar ignoreDotNetFramework", L"writeStubString webRoot",
+    L"writeChar dotNetInstrumentationLoggingEnable", L"writeChar dotNetInstrumentationOutputDebugString",
+    L"writeChar dotNetInstrumentationLogfile",
+    L"writeChar UMRdisallowOutOfFunctionJMP", L"writeChar UMRdisallowUnCondJMPBeforeBranch",
+    L"writeDword languageReturnBehaviour", L"writeDword ignoreASMWhenMultipleReturns",
+    L"writeChar logInstrumentationBehaviour", L"writeDword dbgHelpUsage",
+    L"writeStubString visualStudioDbgHelp", L"writeStubString visualStudioVCPath",
+    L"writeStubString symServerDbgHelp", L"writeStubString specificDbgHelp",
+    L"writeDword visualStudioChosen", L"writeInt startupWizardHasRun",
+};
+
+// What the object's own part added to the calls of the layers below, which come first.
+std::vector<std::wstring> ownCalls(const std::vector<std::wstring>& all, const std::vector<std::wstring>& base)
+{
+    EXPECT_GE(all.size(), base.size());
+    if (all.size() < base.size())
+        return all;
+    EXPECT_TRUE(std::equal(base.begin(), base.end(), all.begin())) << "the layers below run first";
+    return std::vector<std::wstring>(all.begin() + static_cast<std::ptrdiff_t>(base.size()), all.end());
+}
+
+TEST_F(MemoryDataFieldsTest, LoadReadsInItsOrderWithTheReadOperationOfEachValue)
+{
+    HKEY key = openProductKey();
+    ASSERT_NE(nullptr, key);
+    recordingListRegistrySettings baseReader;
+    baseReader.setKey(key);
+    SettingDataPerformance base(true);
+    base.loadSettings(baseReader);
+
+    recordingListRegistrySettings reader;
+    reader.setKey(key);
+    MemoryData s(FALSE);
+    EXPECT_TRUE(s.loadSettings(reader));
+    RegCloseKey(key);
+    EXPECT_EQ(expectedLoadCalls(), ownCalls(reader.withoutNameWalks(), baseReader.withoutNameWalks()));
+}
+
+TEST_F(MemoryDataFieldsTest, SaveWritesInItsOrderWithTheWriteOperationOfEachValue)
+{
+    HKEY key = openProductKey();
+    ASSERT_NE(nullptr, key);
+    recordingListRegistrySettings baseWriter;
+    baseWriter.setKey(key);
+    SettingDataPerformance base(true);
+    base.saveSettings(nullptr, baseWriter);
+
+    recordingListRegistrySettings writer;
+    writer.setKey(key);
+    MemoryData s(FALSE);
+    EXPECT_TRUE(s.saveSettings(nullptr, writer));
+    RegCloseKey(key);
+    EXPECT_EQ(std::vector<std::wstring>(std::begin(kExpectedSaveCalls), std::end(kExpectedSaveCalls)),
+              ownCalls(writer.calls, baseWriter.calls));
+}
+
+TEST_F(MemoryDataFieldsTest, ListWritersDeleteTheOldEntriesBeforeEachList)
+{
+    MemoryData s(FALSE);
+    setEveryField(s);
+    recordingListRegistrySettings writer;
+    HKEY key = openProductKey();
+    ASSERT_NE(nullptr, key);
+    writer.setKey(key);
+    s.saveHookClassTypes(nullptr, writer);
+    s.saveHookLineTypes(nullptr, writer);
+    s.saveHookFileRules(nullptr, writer);
+    s.saveSourceAndSymbolPaths(nullptr, writer);
+    RegCloseKey(key);
+    const std::vector<std::wstring> expected = {
+        L"deleteStringArrayValues hookClassTypes", L"writeStringArray hookClassTypes",
+        L"deleteStringArrayValues hookLineTypes", L"writeStringArray hookLineTypes",
+        L"deleteStringArrayValues hookFileExts", L"writeStringArray hookFileExts", L"writeDword hookControlExts",
+        L"deleteStringArrayValues dontHookFiles", L"writeStringArray dontHookFiles", L"writeDword hookControl",
+        L"deleteStringArrayValues sourceCodePaths", L"writeStringArray sourceCodePaths",
+        L"deleteStringArrayValues sourceCode3rdPartyPaths", L"writeStringArray sourceCode3rdPartyPaths",
+        L"writeDword useMapFilesPolicy",
+        L"deleteStringArrayValues mapPaths", L"writeStringArray mapPaths",
+        L"deleteStringArrayValues pdbPaths", L"writeStringArray pdbPaths",
+    };
+    // The registry back-end's list write sets each entry with writeStubString.
+    std::vector<std::wstring> calls;
+    for (const auto& call : writer.calls)
+        if (call.compare(0, 16, L"writeStubString ") != 0)
+            calls.push_back(call);
+    EXPECT_EQ(expected, calls);
+}
+
 TEST_F(MemoryDataFieldsTest, SaveReportsAFailedWriteAndStillWritesTheRest)
 {
     MemoryData s(FALSE);
@@ -646,6 +818,21 @@ TEST_F(MemoryDataFieldsTest, AppendingLoadsStopAtTheLongestListARewriteDeletes)
     EXPECT_EQ(1000u, s.cacheNames.GetCount());
     loadFromKey(s);
     EXPECT_EQ(1000u, s.hookClassTypes.GetCount());
+}
+
+// A list that a load replaces keeps no more entries either, however many the key holds.
+TEST_F(MemoryDataFieldsTest, ReplacedListsStopAtTheLongestListARewriteDeletes)
+{
+    HKEY key = openProductKey();
+    ASSERT_NE(nullptr, key);
+    for (int i = 0; i < 1200; ++i) {
+        const std::wstring name = L"[dontHookFiles]SS" + std::to_wstring(i);
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"f"), 4);
+    }
+    RegCloseKey(key);
+    MemoryData s(FALSE);
+    loadFromKey(s);
+    EXPECT_EQ(1000u, s.dontHookFiles.GetCount());
 }
 
 TEST_F(MemoryDataFieldsTest, CopyTakesEveryFieldButTheServiceNameAndTheTracingRecord)

@@ -4,6 +4,7 @@
 #include "environment/windowsVersion.h"
 #include "platform/theme/twlUXThemeColours.h"
 #include "settings/settingDataFields.h"
+#include "settings/recordingSettings.h"
 #include "settings/settingDataFixture.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
@@ -383,6 +384,71 @@ TEST_F(SettingDataPerformanceTest, SaveStoresEachValueWithItsTypeAndBytes)
           L"memoryMappedFileHasBeenOpenedLines", L"[collectorNames]SS7", L"[collectorOnOff]I5",
           L"[collectorEnable]I999", L"[collectorNames]SS3"})
         EXPECT_FALSE(raw(name).present) << std::string(name, name + wcslen(name));
+}
+
+// The calls of this layer's save and load, each with its operation, after SettingData's.
+TEST_F(SettingDataPerformanceTest, SaveAndLoadRunInTheirOrderWithTheOperationOfEachValue)
+{
+    auto ownCalls = [](const std::vector<std::wstring>& all, const std::vector<std::wstring>& base) {
+        EXPECT_GE(all.size(), base.size());
+        if (all.size() < base.size())
+            return all;
+        EXPECT_TRUE(std::equal(base.begin(), base.end(), all.begin())) << "SettingData runs first";
+        return std::vector<std::wstring>(all.begin() + static_cast<std::ptrdiff_t>(base.size()), all.end());
+    };
+    const std::vector<std::wstring> expectedSave = {
+        L"writeDword unvisitedColour", L"writeDword visitedColour", L"writeDword visitedAllColour",
+        L"writeDword UnhookedColour", L"writeDword resultsUnvisitedColour", L"writeDword resultsVisitedColour",
+        L"writeDword resultsVisitedAllColour", L"writeInt displayExportConfirmationDialog",
+        L"writeChar collectorsNormallyOn",
+        L"deleteStringArrayValues collectorNames", L"writeStringArray collectorNames",
+        L"deleteIValues collectorOnOff", L"writeUIntArray collectorOnOff",
+        L"deleteIValues collectorEnable", L"writeUIntArray collectorEnable",
+        L"writeStubString noMemoryMappedFileCacheDirectory", L"writeDword performanceType",
+        L"writeDword performanceTypeLine", L"writeDword askedForTimingPreferences", L"writeDword samplingInterval",
+        L"writeStubString sampleThreadName", L"writeChar collectFunctionTimes", L"writeChar collectLineTimes",
+        L"writeChar collectDotNetFunctionTimes", L"writeChar collectDotNetLineTimes",
+    };
+    const std::vector<std::wstring> expectedLoad = {
+        L"readDword unvisitedColour", L"readDword visitedColour", L"readDword visitedAllColour",
+        L"readDword UnhookedColour", L"readDword resultsUnvisitedColour", L"readDword resultsVisitedColour",
+        L"readDword resultsVisitedAllColour", L"readInt displayExportConfirmationDialog",
+        L"readChar collectorsNormallyOn", L"readUIntArray collectorOnOff", L"readUIntArray collectorEnable",
+        L"readDword memoryMappedFileNumberFunctions", L"readDword memoryMappedFileHasBeenOpenedFunctions",
+        L"readDword memoryMappedFileNumberCallstack", L"readDword memoryMappedFileHasBeenOpenedCallstack",
+        L"readDword memoryMappedFileNumberLines", L"readDword memoryMappedFileHasBeenOpenedLines",
+        L"readStubString noMemoryMappedFileCacheDirectory", L"readDword performanceType",
+        L"readDword performanceTypeLine", L"readDword askedForTimingPreferences", L"readDword samplingInterval",
+        L"readStubString sampleThreadName", L"readChar collectFunctionTimes", L"readChar collectLineTimes",
+        L"readChar collectDotNetFunctionTimes", L"readChar collectDotNetLineTimes",
+    };
+    SettingData general(true);
+    SettingDataPerformance s(true);
+    {
+        recordingListRegistrySettings base;
+        base.setKey(productKey());
+        general.saveSettings(nullptr, base);
+        recordingListRegistrySettings writer;
+        writer.setKey(productKey());
+        s.saveSettings(nullptr, writer);
+        EXPECT_EQ(expectedSave, ownCalls(writer.calls, base.calls));
+    }
+    {
+        recordingListRegistrySettings base;
+        base.setKey(productKey());
+        general.loadSettings(base);
+        recordingListRegistrySettings reader;
+        reader.setKey(productKey());
+        s.loadSettings(reader);
+        // The collector names are read by stored index (their name walk is left out here).
+        std::vector<std::wstring> own = ownCalls(reader.withoutNameWalks(), base.withoutNameWalks());
+        own.erase(std::remove_if(own.begin(), own.end(),
+                                 [](const std::wstring& call) {
+                                     return call.find(L"collectorNames") != std::wstring::npos;
+                                 }),
+                  own.end());
+        EXPECT_EQ(expectedLoad, own);
+    }
 }
 
 TEST_F(SettingDataPerformanceTest, SaveReportsSuccessEvenWhenNothingCouldBeWritten)

@@ -78,3 +78,53 @@ public:
 
 typedef recordingSettings<readWriteSettingsToRegistry> recordingRegistrySettings;
 typedef recordingSettings<readWriteSettingsToFile> recordingFileSettings;
+
+// The same, recording the list, map and delete operations as well ("writeStringArray name",
+// "readDllMap", "deleteStringArrayValues name" ...), for layers whose orders hold them.
+template <class BackEnd> class recordingListSettings : public recordingSettings<BackEnd> {
+public:
+    using recordingSettings<BackEnd>::calls;
+
+    bool writeUIntArray(const wchar_t* log, const CStubVector<unsigned int>& values, const wchar_t* base) override
+    {
+        calls.push_back(std::wstring(L"writeUIntArray ") + base);
+        return BackEnd::writeUIntArray(log, values, base);
+    }
+    bool writeStringArray(const wchar_t* log, const CVector<stubString*>& values, const wchar_t* base) override
+    {
+        calls.push_back(std::wstring(L"writeStringArray ") + base);
+        return BackEnd::writeStringArray(log, values, base);
+    }
+    bool deleteStringArrayValues(const wchar_t* base, DWORD count) override
+    {
+        calls.push_back(std::wstring(L"deleteStringArrayValues ") + base);
+        return BackEnd::deleteStringArrayValues(base, count);
+    }
+    bool deleteIValues(const wchar_t* base, DWORD count) override
+    {
+        calls.push_back(std::wstring(L"deleteIValues ") + base);
+        return BackEnd::deleteIValues(base, count);
+    }
+    bool readDllMap(readWriteSettings::dllMap& map) override
+    {
+        calls.push_back(L"readDllMap");
+        return BackEnd::readDllMap(map);
+    }
+    bool writeDllMap(const wchar_t* log, const readWriteSettings::dllMap& map) override
+    {
+        calls.push_back(L"writeDllMap");
+        return BackEnd::writeDllMap(log, map);
+    }
+
+    // The calls but the name walks of the list reads (they depend on the back-end).
+    std::vector<std::wstring> withoutNameWalks() const
+    {
+        std::vector<std::wstring> kept;
+        for (const auto& call : calls)
+            if (call.compare(0, 15, L"enumValueNames ") != 0)
+                kept.push_back(call);
+        return kept;
+    }
+};
+
+typedef recordingListSettings<readWriteSettingsToRegistry> recordingListRegistrySettings;
