@@ -2,6 +2,7 @@
 // operations.
 #include "settings/MemoryData.h"
 
+#include "settings/settingFields.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
 
@@ -9,14 +10,33 @@
 
 namespace {
 
-constexpr char kItemCountLine[] = "LoadSaveSetItemCount:";
+typedef settingField<MemoryData> field;
+#define FIELD(name) SETTING_FIELD(MemoryData, name)
 
-void rewriteList(const wchar_t* log, readWriteSettings& writer, const CPersistStubStringArray& list,
-                 const wchar_t* name)
-{
-    writer.deleteStringArrayValues(name, readWriteSettings::getMaxArrayItems());
-    writer.writeStringArray(log, list, name);
-}
+// The list writers, each in its order: every list after deleting its old entries.
+const field kHookClassTypes[] = {
+    {FIELD(hookClassTypes), rewritten},
+};
+const field kHookLineTypes[] = {
+    {FIELD(hookLineTypes), rewritten},
+};
+const field kHookFileRules[] = {
+    {FIELD(hookFileExts), rewritten},
+    {FIELD(hookControlExts)},
+    {FIELD(dontHookFiles), rewritten},
+    {FIELD(hookControl)},
+};
+const field kSourceAndSymbolPaths[] = {
+    {FIELD(sourceCodePaths), rewritten},
+    {FIELD(sourceCode3rdPartyPaths), rewritten},
+    {FIELD(useMapFilesPolicy)},
+    {FIELD(mapPaths), rewritten},
+    {FIELD(pdbPaths), rewritten},
+};
+
+#undef FIELD
+
+constexpr char kItemCountLine[] = "LoadSaveSetItemCount:";
 
 // A list may not grow past the number of entries that a rewrite deletes first.
 bool hasRoom(const CPersistStubStringArray& list)
@@ -35,34 +55,28 @@ bool isWholeItemText(const memoryBuffer& buffer)
 
 } // namespace
 
+// The list writers' results are not combined: each reports TRUE.
 BOOL MemoryData::saveHookClassTypes(const wchar_t* log, readWriteSettings& writer)
 {
-    rewriteList(log, writer, hookClassTypes, L"hookClassTypes");
+    writeFields(*this, log, writer, kHookClassTypes);
     return TRUE;
 }
 
 BOOL MemoryData::saveHookLineTypes(const wchar_t* log, readWriteSettings& writer)
 {
-    rewriteList(log, writer, hookLineTypes, L"hookLineTypes");
+    writeFields(*this, log, writer, kHookLineTypes);
     return TRUE;
 }
 
 BOOL MemoryData::saveHookFileRules(const wchar_t* log, readWriteSettings& writer)
 {
-    rewriteList(log, writer, hookFileExts, L"hookFileExts");
-    writer.writeDword(log, L"hookControlExts", hookControlExts);
-    rewriteList(log, writer, dontHookFiles, L"dontHookFiles");
-    writer.writeDword(log, L"hookControl", hookControl);
+    writeFields(*this, log, writer, kHookFileRules);
     return TRUE;
 }
 
 BOOL MemoryData::saveSourceAndSymbolPaths(const wchar_t* log, readWriteSettings& writer)
 {
-    rewriteList(log, writer, sourceCodePaths, L"sourceCodePaths");
-    rewriteList(log, writer, sourceCode3rdPartyPaths, L"sourceCode3rdPartyPaths");
-    writer.writeDword(log, L"useMapFilesPolicy", useMapFilesPolicy);
-    rewriteList(log, writer, mapPaths, L"mapPaths");
-    rewriteList(log, writer, pdbPaths, L"pdbPaths");
+    writeFields(*this, log, writer, kSourceAndSymbolPaths);
     return TRUE;
 }
 

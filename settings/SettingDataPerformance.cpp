@@ -18,14 +18,14 @@ namespace {
 
 typedef SettingDataPerformance layer;
 typedef settingField<layer> field;
-// One token gives the value name and the member, so the two never drift apart.
-#define WIDE_TEXT_(text) L##text
-#define WIDE_TEXT(text) WIDE_TEXT_(text)
-#define FIELD(name) WIDE_TEXT(#name), &layer::name
+#define FIELD(name) SETTING_FIELD(SettingDataPerformance, name)
 
 const wchar_t kCollectorNames[] = L"collectorNames";
 const wchar_t kCollectorOnOff[] = L"collectorOnOff";
 const wchar_t kCollectorEnable[] = L"collectorEnable";
+
+// writeValuesToTarget's target for the current user's key.
+constexpr int kCurrentUser = 0;
 
 // Load: after SettingData's values, up to the collector lists.
 const field kLoadColoursAndSwitches[] = {
@@ -57,18 +57,20 @@ const field kLoadSampling[] = {
     {FIELD(collectLineTimes)}, {FIELD(collectDotNetFunctionTimes)}, {FIELD(collectDotNetLineTimes)},
 };
 
-// Save: after SettingData's values, up to the collector lists.
-const field kSaveColoursAndSwitches[] = {
-    {FIELD(unvisitedColour)},         {FIELD(visitedColour)},
-    {FIELD(visitedAllColour)},        {FIELD(UnhookedColour)},
-    {FIELD(resultsUnvisitedColour)},  {FIELD(resultsVisitedColour)},
-    {FIELD(resultsVisitedAllColour)}, {FIELD(displayExportConfirmationDialog)},
+// Save, after SettingData's values. The memory-mapped file counters have their own operations.
+const field kSave[] = {
+    {FIELD(unvisitedColour)},
+    {FIELD(visitedColour)},
+    {FIELD(visitedAllColour)},
+    {FIELD(UnhookedColour)},
+    {FIELD(resultsUnvisitedColour)},
+    {FIELD(resultsVisitedColour)},
+    {FIELD(resultsVisitedAllColour)},
+    {FIELD(displayExportConfirmationDialog)},
     {FIELD(collectorsNormallyOn)},
-};
-// (The three collector lists, each after deleting the old entries.)
-
-// Save: after the lists. The memory-mapped file counters have their own operations.
-const field kSaveTimingAndSampling[] = {
+    {FIELD(collectorNames), rewritten},
+    {FIELD(collectorOnOff), rewritten},
+    {FIELD(collectorEnable), rewritten},
     {FIELD(noMemoryMappedFileCacheDirectory)},
     {FIELD(performanceType)},
     {FIELD(performanceTypeLine)},
@@ -168,8 +170,6 @@ const field kText[] = {
 };
 
 #undef FIELD
-#undef WIDE_TEXT
-#undef WIDE_TEXT_
 
 // The line(s) of one text row: a list gives one line per entry under the row's name.
 void writeTextRow(memoryBuffer& buffer, const layer& settings, const field& row)
@@ -328,15 +328,7 @@ BOOL SettingDataPerformance::loadSettings(readWriteSettings& reader)
 BOOL SettingDataPerformance::saveSettings(const wchar_t* log, readWriteSettings& writer)
 {
     SettingData::saveSettings(log, writer);
-    writeFields(*this, log, writer, kSaveColoursAndSwitches);
-    const DWORD old = readWriteSettings::getMaxArrayItems();
-    writer.deleteStringArrayValues(kCollectorNames, old);
-    writer.writeStringArray(log, collectorNames, kCollectorNames);
-    writer.deleteIValues(kCollectorOnOff, old);
-    writer.writeUIntArray(log, collectorOnOff, kCollectorOnOff);
-    writer.deleteIValues(kCollectorEnable, old);
-    writer.writeUIntArray(log, collectorEnable, kCollectorEnable);
-    writeFields(*this, log, writer, kSaveTimingAndSampling);
+    writeFields(*this, log, writer, kSave);
     return TRUE;
 }
 
@@ -377,21 +369,17 @@ BOOL SettingDataPerformance::writeCounter(const wchar_t* log, const wchar_t* nam
 {
     stubSingleLock lock(&settingsLock, TRUE);
     BOOL result = TRUE;
-    stubString errorText;
     if (currentUser) {
-        stubString keyPath;
-        const BOOL opened = openSettingsKey(log, 1, kSoftwareKeyName, kMakerKeyName, kProductKeyName, kDefaultHiveName,
-                                            errorText, keyPath);
-        BOOL written = FALSE;
-        if (opened) {
-            readWriteSettingsToRegistry writer;
-            writer.setKey(registryKeys[productKey]);
-            written = writer.writeDword(log, name, value) ? TRUE : FALSE;
-        }
-        const BOOL closed = closeRegistryKeys(log);
-        result = opened && written && closed && result;
+        const BOOL written = writeValuesToTarget(kCurrentUser, kSoftwareKeyName, kMakerKeyName, kProductKeyName,
+                                                 kDefaultHiveName, log,
+                                                 [name, value](const wchar_t* writeLog, readWriteSettings& writer) {
+                                                     return writer.writeDword(writeLog, name, value);
+                                                 });
+        result = written && result;
     }
+    // The default profile's key directly, whoever the user is.
     if (defaultUser) {
+        stubString errorText;
         const BOOL opened =
             openDefaultUserKey(log, 1, kSoftwareKeyName, kMakerKeyName, kProductKeyName, kDefaultHiveName, errorText);
         BOOL written = FALSE;
