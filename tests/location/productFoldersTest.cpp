@@ -21,11 +21,13 @@ protected:
     std::wstring deepFolder(size_t chars)
     {
         std::wstring path = appData_;
-        while (path.size() < chars) {
-            const size_t room = chars - path.size() - 1; // after the backslash
-            path += L"\\" + std::wstring(room < 60 ? room : 60, L'd');
-            if (room == 0)
-                path.pop_back(); // never a trailing backslash: the last step is at least one letter
+        // Each step adds a backslash and at least one letter: a single character left over
+        // could never be made, so no step leaves exactly one.
+        EXPECT_NE(chars, path.size() + 1) << "the scratch folder's path is one character short of " << chars;
+        while (path.size() + 1 < chars) {
+            const size_t room = chars - path.size() - 1; // letters that would reach `chars`
+            const size_t letters = room <= 60 ? room : room == 61 ? 59 : 60;
+            path += L"\\" + std::wstring(letters, L'd');
             CreateDirectoryW(path.c_str(), nullptr);
         }
         pointAppDataAt(path);
@@ -145,10 +147,8 @@ TEST_F(ProductFolders, ADeepApplicationDataFolderGivesEmptyPathsAndNoCutFolders)
 TEST_F(ProductFolders, ACachedPathThatDoesNotFitStaysEmpty)
 {
     const std::wstring deep = deepFolder(206); // the hook log path is exactly 260 characters
-    const std::wstring cached = getProductLogFilePath(L"", kProductDisplayName, kDefaultHookLogFileName);
-    if (!cached.empty() && cached.compare(0, deep.size(), deep) != 0)
-        GTEST_SKIP() << "the cache was filled by an earlier test of this process";
-    EXPECT_EQ(L"", cached);
+    // The sandbox empties the caches around every test, so this call is the first.
+    EXPECT_EQ(L"", std::wstring(getProductLogFilePath(L"", kProductDisplayName, kDefaultHookLogFileName)));
     EXPECT_FALSE(folderExists(deep + L"\\Tarnwell"));
     EXPECT_EQ(260u, std::wstring(getProductFilePath(L"", kProductDisplayName, kDefaultHookLogFileName)).size());
 
