@@ -1,25 +1,58 @@
 #pragma once
-// The support library's map from text to pointer. The map does not own the pointers.
-#include "containers/hashMap.h"
+// The support library's map from text to pointer. The map does not own the pointers. Keys
+// compare case-sensitively; a null key is the empty text. Lookups by wide text make no string
+// of their own. The support library is the lowest layer, so the map is built on the standard
+// library, not on the settings model's hashMap (containers/ builds on this folder).
+#include "platform/support/CNexorStubObject.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 
 class stubMapStringToPtr : public CNexorStubObject {
 public:
-    explicit stubMapStringToPtr(unsigned int blockSize = 10) : map_(blockSize) {}
+    // The block size of the support library's interface; nodes here come one by one.
+    explicit stubMapStringToPtr(unsigned int /*blockSize*/ = 10) {}
 
-    // Inserts or replaces.
-    void SetAt(const wchar_t* key, void* pointer) { map_.SetAt(key, pointer); }
-    // Non-zero when found; `pointer` is set only then.
-    BOOL Lookup(const wchar_t* key, void*& pointer) const { return map_.Lookup(key, pointer) ? TRUE : FALSE; }
-    BOOL RemoveKey(const wchar_t* key) { return map_.RemoveKey(key) ? TRUE : FALSE; }
-    void RemoveAll() { map_.RemoveAll(); }
-    int GetCount() const { return static_cast<int>(map_.GetCount()); }
-
-    HASHMAP_POSITION GetStartPosition() const { return map_.GetStartPosition(); }
-    void GetNextAssoc(HASHMAP_POSITION& position, stubString& key, void*& pointer) const
+    // Inserts or replaces. Without memory for a new entry the map stays as it was.
+    void SetAt(const wchar_t* key, void* pointer)
     {
-        map_.GetNextAssoc(position, key, pointer);
+        const std::wstring_view text = view(key);
+        auto found = map_.find(text);
+        if (found != map_.end()) {
+            found->second = pointer;
+            return;
+        }
+        try {
+            map_.emplace(std::wstring(text), pointer);
+        } catch (...) {
+        }
     }
+    // Non-zero when found; `pointer` is set only then.
+    BOOL Lookup(const wchar_t* key, void*& pointer) const
+    {
+        auto found = map_.find(view(key));
+        if (found == map_.end())
+            return FALSE;
+        pointer = found->second;
+        return TRUE;
+    }
+    BOOL RemoveKey(const wchar_t* key)
+    {
+        auto found = map_.find(view(key));
+        if (found == map_.end())
+            return FALSE;
+        map_.erase(found);
+        return TRUE;
+    }
+    void RemoveAll() { map_.clear(); }
+    int GetCount() const { return static_cast<int>(map_.size()); }
 
 private:
-    hashMap<stubString, const wchar_t*, void*, void*> map_;
+    static std::wstring_view view(const wchar_t* key) { return key ? std::wstring_view(key) : std::wstring_view(); }
+
+    std::map<std::wstring, void*, std::less<>> map_;
 };

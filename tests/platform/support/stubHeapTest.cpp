@@ -67,6 +67,27 @@ TEST(stubMapStringToPtr, SetAtLookupAndCount)
     EXPECT_EQ(&a, found);
 }
 
+TEST(stubMapStringToPtr, KeysAreCaseSensitiveAndNullIsTheEmptyKey)
+{
+    stubMapStringToPtr map(10);
+    int a = 1, b = 2, c = 3;
+    map.SetAt(L"name", &a);
+    map.SetAt(L"Name", &b);
+    map.SetAt(nullptr, &c);
+    EXPECT_EQ(3, map.GetCount());
+    void* found = nullptr;
+    EXPECT_TRUE(map.Lookup(L"Name", found));
+    EXPECT_EQ(&b, found);
+    EXPECT_TRUE(map.Lookup(L"", found));
+    EXPECT_EQ(&c, found);
+    EXPECT_TRUE(map.RemoveKey(L"name"));
+    EXPECT_FALSE(map.RemoveKey(L"name"));
+    EXPECT_FALSE(map.Lookup(L"name", found));
+    EXPECT_EQ(2, map.GetCount());
+    map.RemoveAll();
+    EXPECT_EQ(0, map.GetCount());
+}
+
 TEST(twlSupport, ModuleFileNameAndMemoryRoutines)
 {
     wchar_t mine[MAX_PATH] = {}, theirs[MAX_PATH] = {};
