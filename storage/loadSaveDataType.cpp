@@ -363,6 +363,18 @@ void emptyStringList(CVector<stubString*>& list)
     list.RemoveAll();
 }
 
+// Appends an element read from the text. A full list first gets room for twice its elements:
+// grown by one element per line, as its own appends grow it, a list read from a long text would
+// copy its array again for every line. The room follows the elements actually read, never the
+// count the text claims.
+template <typename List, typename Element> bool appendElement(List& list, const Element& element)
+{
+    const unsigned int count = list.GetCount();
+    if (count == list.GetCapacity() && count > 0 && count < 0x80000000u)
+        list.Reserve(2 * count); // no room: Add grows it by one as before
+    return list.Add(element) == vectorSuccess;
+}
+
 // Reads the lines of one item; false when the text ended before a line it needed.
 bool readItem(lineReader& in, const loadSaveDataType& item)
 {
@@ -386,7 +398,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             if (ended)
                 break;
             stubString* element = new stubString(named && value.kind == lineValue::text ? text.c_str() : L"");
-            if (list.Add(element) != vectorSuccess) {
+            if (!appendElement(list, element)) {
                 delete element;
                 break;
             }
@@ -399,7 +411,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
         list.RemoveAll();
         for (DWORD i = 0; i < count && !ended; ++i) {
             if (readNamed(in, elementName(name, i).c_str(), value, nullptr, ended) && value.kind == lineValue::integer)
-                list.Add(static_cast<unsigned int>(value.number));
+                appendElement(list, static_cast<unsigned int>(value.number));
         }
         break;
     }
