@@ -82,6 +82,29 @@ TEST(hashMap, KeysAreCaseSensitive)
     EXPECT_EQ(2u, value) << "a failed lookup leaves the value alone";
 }
 
+// Lookups compare the whole hash before the text: two keys of the same hash stay two entries,
+// each found with its own value, in the walk order of any other two keys of one bucket.
+TEST(hashMap, KeysOfTheSameHashAreToldApartByTheirText)
+{
+    ASSERT_EQ(hashMapHash(L"aB"), hashMapHash(L"b!")); // 97 * 33 + 66 == 98 * 33 + 33
+    StringToUInt map;
+    map.SetAt(L"aB", 1);
+    map.SetAt(L"b!", 2);
+    EXPECT_EQ(2u, map.GetCount());
+    unsigned int value = 0;
+    EXPECT_TRUE(map.Lookup(L"aB", value));
+    EXPECT_EQ(1u, value);
+    EXPECT_TRUE(map.Lookup(L"b!", value));
+    EXPECT_EQ(2u, value);
+    EXPECT_EQ((std::vector<std::wstring>{L"b!", L"aB"}), walkKeys(map));
+    map.SetAt(L"aB", 3);
+    EXPECT_EQ(2u, map.GetCount());
+    EXPECT_TRUE(map.RemoveKey(L"b!"));
+    EXPECT_FALSE(map.Lookup(L"b!", value));
+    EXPECT_TRUE(map.Lookup(L"aB", value));
+    EXPECT_EQ(3u, value);
+}
+
 TEST(hashMap, IndexOperatorAddsADefaultEntryAndSetAtReplaces)
 {
     StringToString map;
