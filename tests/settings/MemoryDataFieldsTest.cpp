@@ -3,6 +3,7 @@
 #include "settings/MemoryData.h"
 
 #include "settings/recordingSettings.h"
+#include "settings/settingDataItems.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToFile.h"
@@ -876,108 +877,11 @@ TEST_F(MemoryDataFieldsTest, ClearingTheHookListsKeepsTheInlineAndCacheNames)
     EXPECT_EQ(1u, s.cacheNames.GetCount());
 }
 
-struct itemName {
-    const char* name;
-    unsigned int typeCode;
-};
+using itemName = vxtest::describedItem;
 
 // The items of a whole description: the general layer's, the profiler layer's, then this
 // layer's, each in its order, with the item type codes.
-const itemName kBaseLayersItems[] = {
-    {"nexorID", 6},
-    {"isGlobalSharedMemory", 3},
-    {"uiReceiveWorkerQueueThreshold", 6},
-    {"uiReceiveWorkerQueueThresholdHysterisis", 6},
-    {"processSleepThreshold", 6},
-    {"countThreshold", 6},
-    {"workerTimeout", 6},
-    {"dataFileSize", 6},
-    {"sendThresholdTimeout", 6},
-    {"sendThreshold", 6},
-    {"sendCountTimeout", 6},
-    {"sendProcessQueueThreshold", 6},
-    {"allowDelayedDataTransfer", 1},
-    {"autoAllowDelayedDataTransfer", 1},
-    {"uiReceiveThresholdForAutoDataTransferDelay", 6},
-    {"contextLinesBefore", 6},
-    {"contextLinesAfter", 6},
-    {"displayWholeFunction", 1},
-    {"numLinesBefore", 6},
-    {"numLinesAfter", 6},
-    {"tabSize", 6},
-    {"allowDiagnostics", 1},
-    {"editingStyle", 8},
-    {"editInNewMsDevProcess", 1},
-    {"sourceColour", 6},
-    {"sourceAllocColour", 6},
-    {"selectedColour", 6},
-    {"unselectedColour", 6},
-    {"collectEnabled", 1},
-    {"feedbackWhilstInjecting", 1},
-    {"suppressPipeWarnings", 1},
-    {"terminatePipeWarnings", 1},
-    {"uiGlobalHookDLLs", 17},
-    {"uiGlobalHookDisallow", 18},
-    {"stubGlobalHookDLLs", 17},
-    {"debugLogFile", 16},
-    {"debugLogFile_WriteNewFile", 3},
-    {"debugDataTransfer", 8},
-    {"debugStartupOrder", 3},
-    {"debugHookControl", 3},
-    {"debugBreakpoint", 3},
-    {"debugTrace", 3},
-    {"debugDelayLoad", 3},
-    {"debugSendPackage", 3},
-    {"debugStubReceive", 3},
-    {"debugDllMainHook", 3},
-    {"debugHookCoordinator", 3},
-    {"debugImportDescriptor", 3},
-    {"debugDoAfterHook", 3},
-    {"debugEnableBreakpoints", 3},
-    {"debugLogComputerInfo", 3},
-    {"debugResetLogFileAtStartup", 3},
-    {"debugSync", 3},
-    {"debugLastError", 3},
-    {"debugReportIATFunctionsThatHaveBeenHooked", 3},
-    {"stubProcessHandle", 9},
-    {"stubProcessMainThreadHandle", 9},
-    {"stubProcessMainThreadId", 6},
-    {"unloadResidentGlobalHookDLLs", 1},
-    {"enableDelayLoadedHooks", 1},
-    {"findFuncMatchCase", 1},
-    {"findFuncWholeFunction", 1},
-    {"findFuncName", 16},
-    {"sourceCodePaths", 17},
-    {"sourceCode3rdPartyPaths", 17},
-    {"guiTabDisplay", 18},
-    {"dontDisplayTabWarning", 1},
-    {"dontDisplayTutorialTabWarning", 1},
-    {"iisDiskDirectory", 16},
-    {"diskDirectory", 16},
-    {"iisWebRoot", 16},
-    {"iisIsapiDLL", 16},
-    {"iisProcess", 16},
-    {"iisDontShowDebugInfoMissingAgain", 1},
-    {"iisDontShowNotLinkedToServiceAPIAgain", 1},
-    {"nativeServicesDontShowNotLinkedToServiceAPIAgain", 1},
-    {"visualStudioSettingsVsLinkerUsedDontShowAgain", 1},
-    {"stopIISWebDevelopmentServerWhenBrowserClosed", 1},
-    {"wdsServer", 16},
-    {"wdsWebBrowser", 16},
-    {"wdsPath", 16},
-    {"wdsVirtualPath", 16},
-    {"wdsURL", 16},
-    {"wdsPort", 2},
-    {"defaultCoInit", 8},
-    {"dontReportCoInitErrors", 8},
-    {"dataCollectionType", 8},
-    {"dotNetType", 8},
-    {"collectDotNetRuntimeData", 1},
-    {"uxTheme", 8},
-    {"iisUrl", 16},
-    {"iisWebBrowser", 16},
-    {"doNotInteractWithUser", 1},
-    {"dontReportWrongArchitectureDLLs", 1},
+const itemName kProfilerLayerItems[] = {
     {"displayExportConfirmationDialog", 3},
     {"collectorsNormallyOn", 1},
     {"collectorNames", 17},
@@ -1000,7 +904,13 @@ const itemName kBaseLayersItems[] = {
     {"collectDotNetFunctionTimes", 1},
     {"collectDotNetLineTimes", 1},
 };
-const size_t kBaseLayersItemCount = sizeof kBaseLayersItems / sizeof kBaseLayersItems[0];
+
+std::vector<itemName> baseLayersItems()
+{
+    std::vector<itemName> items(std::begin(vxtest::kSettingDataItems), std::end(vxtest::kSettingDataItems));
+    items.insert(items.end(), std::begin(kProfilerLayerItems), std::end(kProfilerLayerItems));
+    return items;
+}
 const itemName kThisLayersItems[] = {
     {"serviceApplicationName", 16},
     {"dontHookDelayLoadedDLLs", 1},
@@ -1094,7 +1004,7 @@ TEST_F(MemoryDataFieldsTest, DescribedItemsFollowTheBaseLayersInTheirOrderWithTh
         const loadSaveDataType* item = set.GetAt(first + static_cast<unsigned int>(i));
         ASSERT_NE(nullptr, item);
         EXPECT_STREQ(kThisLayersItems[i].name, item->name) << i;
-        EXPECT_EQ(kThisLayersItems[i].typeCode, item->typeCode) << kThisLayersItems[i].name;
+        EXPECT_EQ(kThisLayersItems[i].code, item->typeCode) << kThisLayersItems[i].name;
     }
     // The addresses are the fields'.
     EXPECT_EQ(static_cast<void*>(&s.hookSystemdll_LineTiming), set.GetAt(first + 44)->address);
@@ -1134,14 +1044,14 @@ TEST_F(MemoryDataFieldsTest, ItemFileHoldsTheCountLineAndEveryItemByName)
     const std::vector<std::string> names = lineNames(bytes);
     ASSERT_EQ(1 + set.GetCount(), names.size());
     // The whole description: the count line, then every layer's items, base first.
-    ASSERT_EQ(kBaseLayersItemCount + kThisLayersItemCount, set.GetCount());
-    for (size_t i = 0; i < kBaseLayersItemCount; ++i) {
-        EXPECT_EQ(kBaseLayersItems[i].name, names[1 + i]) << i;
-        EXPECT_EQ(kBaseLayersItems[i].typeCode, set.GetAt(static_cast<unsigned int>(i))->typeCode)
-            << kBaseLayersItems[i].name;
+    const std::vector<itemName> baseItems = baseLayersItems();
+    ASSERT_EQ(baseItems.size() + kThisLayersItemCount, set.GetCount());
+    for (size_t i = 0; i < baseItems.size(); ++i) {
+        EXPECT_EQ(baseItems[i].name, names[1 + i]) << i;
+        EXPECT_EQ(baseItems[i].code, set.GetAt(static_cast<unsigned int>(i))->typeCode) << baseItems[i].name;
     }
     for (size_t i = 0; i < kThisLayersItemCount; ++i)
-        EXPECT_EQ(kThisLayersItems[i].name, names[1 + kBaseLayersItemCount + i]);
+        EXPECT_EQ(kThisLayersItems[i].name, names[1 + baseItems.size() + i]);
     EXPECT_NE(std::string::npos, bytes.find("\r\nhookMFCdll_LineTiming:b:false\r\n"));
     EXPECT_EQ(std::string::npos, bytes.find("_lineTiming"));
 }

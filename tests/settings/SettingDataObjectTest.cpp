@@ -4,6 +4,7 @@
 
 #include "platform/theme/twlUXThemeColours.h"
 #include "settings/settingDataFields.h"
+#include "settings/settingDataItems.h"
 #include "settings/settingDataFixture.h"
 #include "storage/loadSaveDataType.h"
 
@@ -30,108 +31,10 @@ std::vector<std::string> lines(const std::wstring& text)
     return out;
 }
 
-struct describedItem {
-    const char* name;
-    unsigned int code;
-};
+using vxtest::describedItem;
 
 // The described values in their order, with their item type codes.
-const describedItem kDescribed[] = {
-    {"nexorID", 6},
-    {"isGlobalSharedMemory", 3},
-    {"uiReceiveWorkerQueueThreshold", 6},
-    {"uiReceiveWorkerQueueThresholdHysterisis", 6},
-    {"processSleepThreshold", 6},
-    {"countThreshold", 6},
-    {"workerTimeout", 6},
-    {"dataFileSize", 6},
-    {"sendThresholdTimeout", 6},
-    {"sendThreshold", 6},
-    {"sendCountTimeout", 6},
-    {"sendProcessQueueThreshold", 6},
-    {"allowDelayedDataTransfer", 1},
-    {"autoAllowDelayedDataTransfer", 1},
-    {"uiReceiveThresholdForAutoDataTransferDelay", 6},
-    {"contextLinesBefore", 6},
-    {"contextLinesAfter", 6},
-    {"displayWholeFunction", 1},
-    {"numLinesBefore", 6},
-    {"numLinesAfter", 6},
-    {"tabSize", 6},
-    {"allowDiagnostics", 1},
-    {"editingStyle", 8},
-    {"editInNewMsDevProcess", 1},
-    {"sourceColour", 6},
-    {"sourceAllocColour", 6},
-    {"selectedColour", 6},
-    {"unselectedColour", 6},
-    {"collectEnabled", 1},
-    {"feedbackWhilstInjecting", 1},
-    {"suppressPipeWarnings", 1},
-    {"terminatePipeWarnings", 1},
-    {"uiGlobalHookDLLs", 17},
-    {"uiGlobalHookDisallow", 18},
-    {"stubGlobalHookDLLs", 17},
-    {"debugLogFile", 16},
-    {"debugLogFile_WriteNewFile", 3},
-    {"debugDataTransfer", 8},
-    {"debugStartupOrder", 3},
-    {"debugHookControl", 3},
-    {"debugBreakpoint", 3},
-    {"debugTrace", 3},
-    {"debugDelayLoad", 3},
-    {"debugSendPackage", 3},
-    {"debugStubReceive", 3},
-    {"debugDllMainHook", 3},
-    {"debugHookCoordinator", 3},
-    {"debugImportDescriptor", 3},
-    {"debugDoAfterHook", 3},
-    {"debugEnableBreakpoints", 3},
-    {"debugLogComputerInfo", 3},
-    {"debugResetLogFileAtStartup", 3},
-    {"debugSync", 3},
-    {"debugLastError", 3},
-    {"debugReportIATFunctionsThatHaveBeenHooked", 3},
-    {"stubProcessHandle", 9},
-    {"stubProcessMainThreadHandle", 9},
-    {"stubProcessMainThreadId", 6},
-    {"unloadResidentGlobalHookDLLs", 1},
-    {"enableDelayLoadedHooks", 1},
-    {"findFuncMatchCase", 1},
-    {"findFuncWholeFunction", 1},
-    {"findFuncName", 16},
-    {"sourceCodePaths", 17},
-    {"sourceCode3rdPartyPaths", 17},
-    {"guiTabDisplay", 18},
-    {"dontDisplayTabWarning", 1},
-    {"dontDisplayTutorialTabWarning", 1},
-    {"iisDiskDirectory", 16},
-    {"diskDirectory", 16},
-    {"iisWebRoot", 16},
-    {"iisIsapiDLL", 16},
-    {"iisProcess", 16},
-    {"iisDontShowDebugInfoMissingAgain", 1},
-    {"iisDontShowNotLinkedToServiceAPIAgain", 1},
-    {"nativeServicesDontShowNotLinkedToServiceAPIAgain", 1},
-    {"visualStudioSettingsVsLinkerUsedDontShowAgain", 1},
-    {"stopIISWebDevelopmentServerWhenBrowserClosed", 1},
-    {"wdsServer", 16},
-    {"wdsWebBrowser", 16},
-    {"wdsPath", 16},
-    {"wdsVirtualPath", 16},
-    {"wdsURL", 16},
-    {"wdsPort", 2},
-    {"defaultCoInit", 8},
-    {"dontReportCoInitErrors", 8},
-    {"dataCollectionType", 8},
-    {"dotNetType", 8},
-    {"collectDotNetRuntimeData", 1},
-    {"uxTheme", 8},
-    {"iisUrl", 16},
-    {"iisWebBrowser", 16},
-    {"doNotInteractWithUser", 1},
-    {"dontReportWrongArchitectureDLLs", 1},
-};
+constexpr auto& kDescribed = vxtest::kSettingDataItems;
 
 std::string tagOf(unsigned int code)
 {
