@@ -20,8 +20,6 @@ namespace {
 // Texts that fit here are read with one query; longer ones are read again at their size.
 const DWORD kTextChars = 261;
 // Buffers of the value walks.
-const DWORD kEnumNameChars = 260;
-const DWORD kEnumDataBytes = 520;
 const DWORD kDllNameChars = 520;
 const DWORD kDllDataBytes = 1040;
 const DWORD kDllBufferChars = 260;
@@ -60,7 +58,77 @@ template <typename Char> void endWithNul(Char* buffer, DWORD elements, DWORD dat
     buffer[touched < elements ? touched : elements - 1] = 0;
 }
 
+bool isTextType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// Whether RegQueryValueExW of this value into a buffer of bufferBytes answers with the stored
+// data alone (or with ERROR_MORE_DATA, the data being longer). After text data that does not
+// end with a NUL character the registry may add one where the buffer has room (Wine does, as
+// NT does); such a read is left to the registry.
+bool answeredByData(const registryValueSnapshot::value& stored, DWORD bufferBytes)
+{
+    if (stored.dataBytes > bufferBytes || !isTextType(stored.type) || stored.dataBytes == 0)
+        return true;
+    if (stored.dataBytes % sizeof(wchar_t) == 0) {
+        wchar_t last = 0;
+        std::memcpy(&last, stored.data + stored.dataBytes - sizeof(wchar_t), sizeof last);
+        if (last == L'\0')
+            return true;
+    }
+    return stored.dataBytes == bufferBytes && bufferBytes >= sizeof(wchar_t);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// The snapshot
+
+bool readWriteSettingsToRegistry::preloadValues()
+{
+    return keptValues() != nullptr;
+}
+
+void readWriteSettingsToRegistry::useValueSnapshot(bool use)
+{
+    keepSnapshot = use;
+    if (!use)
+        forgetValues();
+}
+
+const registryValueSnapshot* readWriteSettingsToRegistry::keptValues()
+{
+    if (!keepSnapshot || !currentKey)
+        return nullptr;
+    if (!values.taken())
+        values.take(currentKey);
+    return &values;
+}
+
+template <class Use> void readWriteSettingsToRegistry::withWalk(Use use)
+{
+    if (const registryValueSnapshot* kept = keptValues()) {
+        use(*kept);
+        return;
+    }
+    registryValueSnapshot once; // without a key: empty, nothing listed
+    if (currentKey)
+        once.take(currentKey);
+    use(once);
+}
+
+registryValueSnapshot::lookup readWriteSettingsToRegistry::snapshotLookup(const wchar_t* name,
+                                                                          registryValueSnapshot::value& found) const
+{
+    return values.taken() ? values.find(name, found) : registryValueSnapshot::lookup::unknown;
+}
+
+void readWriteSettingsToRegistry::forgetValues()
+{
+    if (values.taken())
+        values.clear();
+}
 
 // ---------------------------------------------------------------------------------------
 // Reads
@@ -69,6 +137,16 @@ bool readWriteSettingsToRegistry::queryScalar(const wchar_t* name, void* value, 
 {
     if (!currentKey)
         return false;
+    registryValueSnapshot::value stored;
+    const registryValueSnapshot::lookup known = snapshotLookup(name, stored);
+    if (known == registryValueSnapshot::lookup::absent)
+        return false;
+    if (known == registryValueSnapshot::lookup::found && answeredByData(stored, bytes)) {
+        if (stored.dataBytes > bytes)
+            return false;
+        std::memcpy(value, stored.data, stored.dataBytes);
+        return true;
+    }
     // The query works on a copy, so that a failed read leaves the caller's variable exactly
     // as it was and shorter data fills only its first bytes.
     BYTE data[8];
@@ -144,6 +222,16 @@ bool readWriteSettingsToRegistry::queryText(const wchar_t* name, stubString& tex
 {
     if (!currentKey)
         return false;
+    registryValueSnapshot::value stored;
+    const registryValueSnapshot::lookup known = snapshotLookup(name, stored);
+    if (known == registryValueSnapshot::lookup::absent)
+        return false;
+    if (known == registryValueSnapshot::lookup::found && stored.dataBytes <= kTextChars * sizeof(wchar_t)) {
+        // What the first query would give: the data fits its buffer.
+        const wchar_t* data = reinterpret_cast<const wchar_t*>(stored.data);
+        text = stubString(data, static_cast<int>(textLength(data, stored.dataBytes / sizeof(wchar_t))));
+        return true;
+    }
     wchar_t local[kTextChars];
     DWORD size = sizeof local;
     LONG status = RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(local), &size);
@@ -227,6 +315,19 @@ bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* 
     if (!currentKey)
         return false;
     DWORD size = bufferChars <= MAXDWORD / sizeof(wchar_t) ? bufferChars * sizeof(wchar_t) : MAXDWORD - 1;
+    registryValueSnapshot::value stored;
+    const registryValueSnapshot::lookup known = buffer ? snapshotLookup(name, stored) : registryValueSnapshot::lookup::unknown;
+    if (known == registryValueSnapshot::lookup::absent) {
+        if (bufferChars > 0)
+            buffer[0] = L'\0';
+        return false;
+    }
+    // Data longer than the buffer goes to the registry, which reads it whole for the padding test.
+    if (known == registryValueSnapshot::lookup::found && stored.dataBytes <= size && answeredByData(stored, size)) {
+        std::memcpy(buffer, stored.data, stored.dataBytes);
+        endWithNul(buffer, bufferChars, stored.dataBytes);
+        return true;
+    }
     LONG status = RegQueryValueExW(currentKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
     if (status == ERROR_MORE_DATA && buffer)
         status = readPaddedText(name, buffer, bufferChars, size);
@@ -261,6 +362,7 @@ bool readWriteSettingsToRegistry::readCharBuffer(const char* name, char* buffer,
 LONG readWriteSettingsToRegistry::setReported(const wchar_t* log, const wchar_t* name, DWORD type, const void* data,
                                               DWORD bytes, const char* operation)
 {
+    forgetValues();
     LONG status = RegSetValueExW(currentKey, name, 0, type, static_cast<const BYTE*>(data), bytes);
     if (log)
         logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), operation, name);
@@ -286,6 +388,7 @@ bool readWriteSettingsToRegistry::writeStubStringA(const wchar_t* log, const cha
 {
     if (!currentKey)
         return false;
+    forgetValues();
     stubString wideName(name);
     const wchar_t* text = value;
     LONG status = RegSetValueExW(currentKey, wideName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
@@ -299,6 +402,7 @@ bool readWriteSettingsToRegistry::writeStringA(const wchar_t* log, const char* n
 {
     if (!currentKey)
         return false;
+    forgetValues();
     DWORD bytes = text ? static_cast<DWORD>(std::strlen(text) + 1) : 0;
     LONG status = RegSetValueExA(currentKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
     if (log)
@@ -384,38 +488,14 @@ bool readWriteSettingsToRegistry::writeTimeT(const wchar_t* log, const wchar_t* 
 // ---------------------------------------------------------------------------------------
 // Value names
 
-namespace {
-
-// Walks the values of key, index 0, 1, 2 ..., with a name buffer of 260 characters and a data
-// buffer of 520 bytes, and hands every value whose name begins with prefix (case-sensitive) to
-// take(name, data, dataBytes). A value whose name or data does not fit the buffers is skipped
-// (ERROR_MORE_DATA); any other failure, the end included, ends the walk.
-template <class Take> void walkValues(HKEY key, const wchar_t* prefix, Take take)
-{
-    const size_t prefixLength = std::wcslen(prefix);
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[kEnumNameChars];
-        wchar_t data[kEnumDataBytes / sizeof(wchar_t)];
-        DWORD nameChars = kEnumNameChars;
-        DWORD dataBytes = kEnumDataBytes;
-        LONG status =
-            RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &dataBytes);
-        if (status == ERROR_MORE_DATA)
-            continue; // name or data too long for the buffers: never listed
-        if (status != ERROR_SUCCESS)
-            break;
-        if (std::wcsncmp(name, prefix, prefixLength) == 0)
-            take(name, data, dataBytes);
-    }
-}
-
-} // namespace
-
 bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNameMap& names)
 {
     if (!prefix)
         return false;
-    walkValues(currentKey, prefix, [&names](const wchar_t* name, const wchar_t*, DWORD) { names.SetAt(name, name); });
+    withWalk([&](const registryValueSnapshot& walked) {
+        walked.forEachListed(prefix,
+                             [&names](const registryValueSnapshot::value& listed) { names.SetAt(listed.name, listed.name); });
+    });
     return true;
 }
 
@@ -509,14 +589,16 @@ bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, 
     const valueName prefix = valueName::stringListPrefix(base);
     if (!prefix.ok())
         return true;
-    // One walk gives every listed name with its data, which is what reading each name again
+    // The walk gives every listed name with its data, which is what reading each name again
     // would give (the text up to its first NUL or the end of the data). The names go into a
     // name map as enumValueNames fills it, each mapped to its text, so the list keeps the map's
     // walk order.
     valueNameMap texts(10);
-    walkValues(currentKey, prefix, [&texts](const wchar_t* name, const wchar_t* data, DWORD dataBytes) {
-        const DWORD chars = dataBytes / sizeof(wchar_t);
-        texts.SetAt(name, stubString(data, static_cast<int>(textLength(data, chars))));
+    withWalk([&](const registryValueSnapshot& walked) {
+        walked.forEachListed(prefix, [&texts](const registryValueSnapshot::value& listed) {
+            const wchar_t* data = reinterpret_cast<const wchar_t*>(listed.data);
+            texts.SetAt(listed.name, stubString(data, static_cast<int>(textLength(data, listed.dataBytes / sizeof(wchar_t)))));
+        });
     });
     auto position = texts.GetStartPosition();
     while (position) {
@@ -549,6 +631,7 @@ bool readWriteSettingsToRegistry::writeStringArray(const wchar_t* log, const CVe
 
 void readWriteSettingsToRegistry::deleteIndexed(const wchar_t* base, valueName::itemPattern pattern, DWORD count)
 {
+    forgetValues();
     if (!currentKey)
         return;
     for (DWORD i = 0; i < count; ++i) {
@@ -593,10 +676,13 @@ bool readWriteSettingsToRegistry::deleteIValues(const wchar_t* base, DWORD count
 // ---------------------------------------------------------------------------------------
 // The DLL map
 
-bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
+namespace {
+
+// The DLL map's own walk (name buffer 520 characters, data buffer 1040 bytes): the values of
+// the key that counts(type, dataBytes) accepts. ERROR_MORE_DATA skips an index, any other
+// failure ends the walk.
+template <class Counts> DWORD countDllCandidates(HKEY key, Counts counts)
 {
-    map.RemoveAll();
-    // Every text and every 4-byte number of the key counts; half of them are taken as pairs.
     DWORD candidates = 0;
     for (DWORD index = 0;; ++index) {
         wchar_t name[kDllNameChars] = {};
@@ -604,21 +690,40 @@ bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
         DWORD nameChars = kDllNameChars;
         DWORD dataBytes = kDllDataBytes;
         DWORD type = REG_NONE;
-        LONG status = RegEnumValueW(currentKey, index, name, &nameChars, nullptr, &type, data, &dataBytes);
+        LONG status = RegEnumValueW(key, index, name, &nameChars, nullptr, &type, data, &dataBytes);
         if (status == ERROR_MORE_DATA)
             continue;
         if (status != ERROR_SUCCESS)
             break;
-        if (type == REG_SZ || (type == REG_DWORD && dataBytes == 4))
+        if (counts(type, dataBytes))
             ++candidates;
     }
+    return candidates;
+}
+
+} // namespace
+
+bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
+{
+    map.RemoveAll();
+    // Every text and every 4-byte number of the key counts; half of them are taken as pairs.
+    const auto counts = [](DWORD type, DWORD dataBytes) {
+        return type == REG_SZ || (type == REG_DWORD && dataBytes == 4);
+    };
+    DWORD candidates = 0;
+    const registryValueSnapshot* kept = keptValues();
+    if (kept == nullptr || !kept->countValues(kDllNameChars, kDllDataBytes, counts, candidates))
+        candidates = countDllCandidates(currentKey, counts);
+    // The pairs are read by a second reader on the key, or, where this one keeps a snapshot,
+    // from the snapshot: the same answers.
     readWriteSettingsToRegistry pairs;
     pairs.setKey(currentKey);
+    readWriteSettingsToRegistry& source = kept != nullptr ? *this : pairs;
     for (DWORD i = 0; i < candidates / 2; ++i) {
         DWORD number = 0;
         wchar_t dllName[kDllBufferChars] = {};
-        bool numberRead = pairs.readDword(valueName::dllNumber(i), number);
-        bool nameRead = pairs.readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
+        bool numberRead = source.readDword(valueName::dllNumber(i), number);
+        bool nameRead = source.readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
         if (numberRead && nameRead)
             map.SetAt(dllName, number);
     }

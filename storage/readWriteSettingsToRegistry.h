@@ -15,7 +15,23 @@
 //
 // A failed write is reported, when a diagnostics log file name is given, through the log
 // file writer's error report as: system message " : " operation text " : " value name.
+//
+// The snapshot of the key's values. A list read (enumValueNames, readUIntArray,
+// readStringArray, readDllMap) walks the key's values, and a whole-object load reads a dozen
+// lists. So the first walk of an object is kept as a snapshot (registryValueSnapshot): every
+// later list read of the object uses it instead of walking again, and so do the scalar,
+// string and wide buffer reads, which then ask the registry only where the snapshot cannot
+// give its exact answer (data that did not fit the walk's buffer, a name it cannot rule out,
+// text data that the registry would end with an added NUL). preloadValues() takes the
+// snapshot at once: a whole-object load calls it before its reads. The narrow reads
+// (readStubStringA, readCharBuffer) always ask the registry.
+// CONTRACT: within one object, every read after the snapshot was taken sees the key as it
+// was then; values that others change meanwhile are not seen. A write or delete through the
+// object, and setKey, drop the snapshot, so that a read after a write through the same
+// object sees the write. Callers make one object per load or save, as they do, and hold it
+// no longer than that operation.
 #include "storage/readWriteSettings.h"
+#include "storage/registryValueSnapshot.h"
 #include "storage/valueName.h"
 
 class readWriteSettingsToRegistry : public readWriteSettings {
@@ -24,7 +40,20 @@ public:
     // Leaves the key open: it belongs to the caller.
     ~readWriteSettingsToRegistry() override = default;
 
-    void setKey(HKEY key) { currentKey = key; }
+    void setKey(HKEY key)
+    {
+        currentKey = key;
+        forgetValues();
+    }
+
+    // Takes the snapshot of the key's values now (a whole-object load, before its reads); the
+    // reads of the object are then served from it. False when none is kept (no key, or
+    // snapshots are off).
+    bool preloadValues();
+    // With false, no snapshot is kept: every read asks the registry and every list read
+    // walks the key itself (the behaviour that the snapshot's answers must equal). True from
+    // construction.
+    void useValueSnapshot(bool use);
 
     // flush keeps the interface's own version: the key is not flushed.
 
@@ -81,6 +110,15 @@ public:
     bool writeDllMap(const wchar_t* log, const dllMap& map) override;
 
 private:
+    // The snapshot, taken now when there is none; null where none is kept.
+    const registryValueSnapshot* keptValues();
+    // Calls use(const registryValueSnapshot&) with a walk of the key: the kept snapshot, or
+    // one taken for this call alone where none is kept.
+    template <class Use> void withWalk(Use use);
+    // The snapshot's answer for a read of this name; unknown where no snapshot is held.
+    registryValueSnapshot::lookup snapshotLookup(const wchar_t* name, registryValueSnapshot::value& found) const;
+    // Drops the snapshot: the key is about to change through this object.
+    void forgetValues();
     bool queryScalar(const wchar_t* name, void* value, DWORD bytes);
     LONG readPaddedText(const wchar_t* name, wchar_t* buffer, DWORD bufferChars, DWORD& dataBytes);
     bool queryText(const wchar_t* name, stubString& text);
@@ -92,4 +130,6 @@ private:
 
     // Not owned: opened and closed by the caller, who keeps it open for this object's life.
     HKEY currentKey = nullptr;
+    registryValueSnapshot values;
+    bool keepSnapshot = true;
 };

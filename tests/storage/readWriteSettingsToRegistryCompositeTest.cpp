@@ -436,9 +436,13 @@ TEST_F(RegistryBackEnd, DllMapReadTriesHalfAsManyIndicesAsTextsAndNumbers)
     EXPECT_TRUE(settings.readDllMap(read)); // four counted: indices 0 and 1
     EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"a.dll", 1}}), entries(read));
 
+    // The key changed after the first read: a new reader sees it (the first one keeps the key
+    // as its snapshot found it).
     putRawText(L"unrelated", L"text");
     putRawDword(L"someNumber", 7);
-    EXPECT_TRUE(settings.readDllMap(read)); // six counted: indices 0 to 2
+    readWriteSettingsToRegistry later;
+    later.setKey(key);
+    EXPECT_TRUE(later.readDllMap(read)); // six counted: indices 0 to 2
     EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"a.dll", 1}, {L"c.dll", 3}}), entries(read));
 }
 
