@@ -556,22 +556,28 @@ void registryCases(bench::benchRun& run)
     saveWhole(settings, key.get());
     std::vector<std::wstring> queries;
     recordedQueries = &queries;
+    stubString floorItems; // the object that the floor's load gave, as its item text
     {
+        // The floor's calls are those of a load that asks the registry for every value it
+        // reads (the reader keeps no snapshot): one RegQueryValueExW per value.
         MemoryData loaded(FALSE);
         readWriteSettingsToRegistry reader;
         reader.setKey(key.get());
+        reader.useValueSnapshot(false);
         loaded.loadSettings(reader);
         if (loaded.hookClassTypes.GetCount() != settings.hookClassTypes.GetCount() ||
             loaded.webRoot != settings.webRoot)
             run.mismatch(loadName, "the loaded object differs from the saved one");
+        loaded.saveToItemText(floorItems);
     }
     recordedQueries = nullptr;
     std::unique_ptr<MemoryData> target;
     bench::timedSide projectLoad;
     projectLoad.prepare = [&] { target.reset(new MemoryData(FALSE)); };
-    projectLoad.run = [&] {
+    projectLoad.run = [&] { // as loadFromRegistry reads the product key
         readWriteSettingsToRegistry reader;
         reader.setKey(key.get());
+        reader.preloadValues();
         target->loadSettings(reader);
     };
     bench::timedSide floorLoad;
@@ -584,6 +590,9 @@ void registryCases(bench::benchRun& run)
         }
     };
     run.compareTime(loadName, projectLoad, floorLoad);
+    stubString projectItems;
+    if (!target || !target->saveToItemText(projectItems) || !(projectItems == floorItems))
+        run.mismatch(loadName, "the preloaded load gives another object than one that asks the registry for every value");
 }
 
 void runFilterCases(bench::benchRun& run)

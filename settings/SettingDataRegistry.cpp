@@ -53,6 +53,7 @@ BOOL SettingData::loadFromRegistry(const wchar_t* software, const wchar_t* maker
     {
         readWriteSettingsToRegistry reader;
         reader.setKey(registryKeys[productKey]);
+        reader.preloadValues(); // the load reads most of the key: one walk serves every read
         loaded = loadSettings(reader);
     }
     const BOOL closed = closeRegistryKeys(log);

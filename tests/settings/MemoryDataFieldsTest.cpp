@@ -8,7 +8,9 @@
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "settings/settingDataFields.h"
 #include "support/ProductFolderSandbox.h"
+#include "support/RegistryCallCounter.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -717,6 +719,58 @@ TEST_F(MemoryDataFieldsTest, RegistrySaveThenLoadGivesEqualFields)
     EXPECT_EQ(3u, loaded.hookMethod);
     EXPECT_FALSE(loaded.collectScriptCFunctionTimes);
     EXPECT_EQ(L'\0', loaded.phdd.hookingLogFile[0]);
+}
+
+// The whole-object load gives the same object whether its reader asks the registry for every
+// value, keeps the walk of its first list read, or is preloaded as loadFromRegistry preloads
+// it; the preloaded load walks the key once and asks the registry for nothing else.
+TEST_F(MemoryDataFieldsTest, PreloadedLoadGivesTheSameObjectFromOneWalk)
+{
+    MemoryData saved(FALSE);
+    setEveryField(saved);
+    saveToKey(saved, true);
+    HKEY key = openProductKey();
+    ASSERT_NE(nullptr, key);
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    auto load = [key](MemoryData& s, bool snapshot, bool preload) {
+        readWriteSettingsToRegistry reader;
+        reader.setKey(key);
+        reader.useValueSnapshot(snapshot);
+        if (preload)
+            reader.preloadValues();
+        EXPECT_TRUE(s.loadSettings(reader));
+    };
+    MemoryData asking(FALSE);
+    load(asking, false, false);
+    MemoryData listedFirst(FALSE);
+    load(listedFirst, true, false);
+    MemoryData preloaded(FALSE);
+    vxtest::RegistryCallCounter calls;
+    ASSERT_TRUE(calls.installed());
+    load(preloaded, true, true);
+    EXPECT_EQ(values + 1, calls.enumValueCalls()); // every value, then the end of the walk
+    EXPECT_EQ(0u, calls.queryValueCalls());
+    RegCloseKey(key);
+    MemoryData whole(FALSE);
+    calls.restart();
+    EXPECT_TRUE(whole.loadFromRegistry(L"Software", L"Tarnwell", L"Velotracex64", L".DEFAULT", nullptr));
+    EXPECT_EQ(values + 1, calls.enumValueCalls());
+    EXPECT_EQ(0u, calls.queryValueCalls());
+
+    stubString want;
+    ASSERT_TRUE(asking.saveToItemText(want));
+    for (MemoryData* got : {&listedFirst, &preloaded, &whole}) {
+        SCOPED_TRACE(got == &listedFirst ? "snapshot of the first list read" : got == &preloaded ? "preloaded" : "loadFromRegistry");
+        expectSavedFieldsEqual(asking, *got, true);
+        EXPECT_EQ(std::vector<std::string>{}, vxtest::differences(vxtest::everyField(asking), vxtest::everyField(*got)));
+        stubString items;
+        ASSERT_TRUE(got->saveToItemText(items));
+        EXPECT_EQ(std::wstring(want.c_str()), std::wstring(items.c_str()));
+        EXPECT_EQ(entries(asking.dllHookStatus), entries(got->dllHookStatus));
+    }
+    expectSavedFieldsEqual(saved, asking, false);
 }
 
 TEST_F(MemoryDataFieldsTest, FileSaveThenLoadGivesEqualFields)
