@@ -161,7 +161,11 @@ void listCases(bench::benchRun& run, bench::scratchKey& key)
     std::vector<std::wstring> floorList;
     bench::timedSide projectRead;
     projectRead.prepare = [&] { projectList.removeAllStrings(); };
-    projectRead.run = [&] { settings.readStringArray(projectList, kListBase); };
+    projectRead.run = [&] { // a reader of its own, as every load makes one: a walk of its own
+        readWriteSettingsToRegistry reader;
+        reader.setKey(key.get());
+        reader.readStringArray(projectList, kListBase);
+    };
     bench::timedSide floorRead;
     floorRead.prepare = [&] { floorList.clear(); };
     floorRead.run = [&] {
