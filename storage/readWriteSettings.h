@@ -6,6 +6,9 @@
 // readWriteSettingsToFile keeps them in memory and writes a settings file that the registry
 // update service later applies to a key. A reader/writer is made by the code that needs it
 // (usually on the stack), pointed at its key or file, used for one load or save, destroyed.
+// Neither back-end promises to see changes that others make to the store during the
+// object's life: the file back-end reads its file once, the registry back-end answers from a
+// snapshot of its key from its first list read (or preloadValues) on, until it writes.
 //
 // Names and units
 // - Value names are NUL-terminated UTF-16 texts; the operations ending in A take a narrow

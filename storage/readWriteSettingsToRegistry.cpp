@@ -92,18 +92,18 @@ bool readWriteSettingsToRegistry::preloadValues()
 
 void readWriteSettingsToRegistry::useValueSnapshot(bool use)
 {
-    keepSnapshot = use;
+    snapshotAllowed = use;
     if (!use)
         forgetValues();
 }
 
 const registryValueSnapshot* readWriteSettingsToRegistry::keptValues()
 {
-    if (!keepSnapshot || !currentKey)
+    if (!snapshotAllowed || !currentKey)
         return nullptr;
-    if (!values.taken())
-        values.take(currentKey);
-    return &values;
+    if (!valueSnapshot.taken())
+        valueSnapshot.take(currentKey);
+    return &valueSnapshot;
 }
 
 template <class Use> void readWriteSettingsToRegistry::withWalk(Use use)
@@ -121,13 +121,13 @@ template <class Use> void readWriteSettingsToRegistry::withWalk(Use use)
 registryValueSnapshot::lookup readWriteSettingsToRegistry::snapshotLookup(const wchar_t* name,
                                                                           registryValueSnapshot::value& found) const
 {
-    return values.taken() ? values.find(name, found) : registryValueSnapshot::lookup::unknown;
+    return valueSnapshot.taken() ? valueSnapshot.find(name, found) : registryValueSnapshot::lookup::unknown;
 }
 
 void readWriteSettingsToRegistry::forgetValues()
 {
-    if (values.taken())
-        values.clear();
+    if (valueSnapshot.taken())
+        valueSnapshot.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -714,16 +714,18 @@ bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
     const registryValueSnapshot* kept = keptValues();
     if (kept == nullptr || !kept->countValues(kDllNameChars, kDllDataBytes, counts, candidates))
         candidates = countDllCandidates(currentKey, counts);
-    // The pairs are read by a second reader on the key, or, where this one keeps a snapshot,
-    // from the snapshot: the same answers.
+    // The pairs are read by a second reader on the key, or, where this object keeps a
+    // snapshot, from the snapshot (the same answers without a query each); either way not
+    // through the reads that a class derived from this one may override.
     readWriteSettingsToRegistry pairs;
     pairs.setKey(currentKey);
     readWriteSettingsToRegistry& source = kept != nullptr ? *this : pairs;
     for (DWORD i = 0; i < candidates / 2; ++i) {
         DWORD number = 0;
         wchar_t dllName[kDllBufferChars] = {};
-        bool numberRead = source.readDword(valueName::dllNumber(i), number);
-        bool nameRead = source.readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
+        bool numberRead = source.readWriteSettingsToRegistry::readDword(valueName::dllNumber(i), number);
+        bool nameRead =
+            source.readWriteSettingsToRegistry::readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
         if (numberRead && nameRead)
             map.SetAt(dllName, number);
     }

@@ -16,20 +16,24 @@
 // A failed write is reported, when a diagnostics log file name is given, through the log
 // file writer's error report as: system message " : " operation text " : " value name.
 //
-// The snapshot of the key's values. A list read (enumValueNames, readUIntArray,
-// readStringArray, readDllMap) walks the key's values, and a whole-object load reads a dozen
-// lists. So the first walk of an object is kept as a snapshot (registryValueSnapshot): every
-// later list read of the object uses it instead of walking again, and so do the scalar,
-// string and wide buffer reads, which then ask the registry only where the snapshot cannot
-// give its exact answer (data that did not fit the walk's buffer, a name it cannot rule out,
-// text data that the registry would end with an added NUL). preloadValues() takes the
-// snapshot at once: a whole-object load calls it before its reads. The narrow reads
-// (readStubStringA, readCharBuffer) always ask the registry.
-// CONTRACT: within one object, every read after the snapshot was taken sees the key as it
-// was then; values that others change meanwhile are not seen. A write or delete through the
-// object, and setKey, drop the snapshot, so that a read after a write through the same
-// object sees the write. Callers make one object per load or save, as they do, and hold it
-// no longer than that operation.
+// The snapshot of the key's values. Every list read (enumValueNames, readUIntArray,
+// readStringArray, readDllMap) needs a walk over the key's values, and a whole-object load
+// reads a dozen lists. So the first walk of an object is kept as a snapshot
+// (registryValueSnapshot, one RegEnumValueW walk) for the object's life: every later list
+// read of the object uses it instead of walking again, and the scalar, string and wide buffer
+// reads answer from it too, asking the registry only where the snapshot cannot give the
+// registry's own answer (data that did not fit the walk's buffer, a name it cannot rule out,
+// text data to which the registry would add a NUL). preloadValues() takes the snapshot at
+// once: a load that reads most of the key calls it before its reads. The narrow reads
+// (readStubStringA, readCharBuffer) always ask the registry. A snapshot holds the names and
+// data of the key's values, at most 520 bytes of data each.
+//
+// CONTRACT: within one object, reads after the snapshot was taken answer from the key as it
+// was then: changes that others make to the key meanwhile are not seen (the reads that are
+// left to the registry may see them). A write or delete through the object, and setKey, drop
+// the snapshot, so that a read after a write through the same object sees the write. So a
+// caller makes one object per load or save, as callers do, and holds it no longer than that
+// operation.
 #include "storage/readWriteSettings.h"
 #include "storage/registryValueSnapshot.h"
 #include "storage/valueName.h"
@@ -130,6 +134,6 @@ private:
 
     // Not owned: opened and closed by the caller, who keeps it open for this object's life.
     HKEY currentKey = nullptr;
-    registryValueSnapshot values;
-    bool keepSnapshot = true;
+    registryValueSnapshot valueSnapshot;
+    bool snapshotAllowed = true;
 };

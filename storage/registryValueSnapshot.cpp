@@ -107,8 +107,7 @@ bool registryValueSnapshot::addSkipped(HKEY key, DWORD index, std::vector<wchar_
     DWORD nameChars = static_cast<DWORD>(nameBuffer.size());
     DWORD type = REG_NONE;
     DWORD dataBytes = 0;
-    if (RegEnumValueW(key, index, nameBuffer.data(), &nameChars, nullptr, &type, nullptr, &dataBytes) !=
-        ERROR_SUCCESS)
+    if (RegEnumValueW(key, index, nameBuffer.data(), &nameChars, nullptr, &type, nullptr, &dataBytes) != ERROR_SUCCESS)
         return false;
     add(nameBuffer.data(), nameChars, type, nullptr, dataBytes, false);
     return true;

@@ -67,8 +67,8 @@ std::string hex(const void* data, size_t bytes)
 std::string narrow(const std::wstring& text)
 {
     std::string result(text.size() * 4 + 1, '\0');
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &result[0], static_cast<int>(result.size()),
-                                          nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &result[0], static_cast<int>(result.size()), nullptr, nullptr);
     result.resize(bytes > 0 ? static_cast<size_t>(bytes - 1) : 0);
     return result;
 }
@@ -95,13 +95,13 @@ std::vector<StoredValue> valuesOfEveryShape()
         {L"bigEndian", REG_DWORD_BIG_ENDIAN, dwordBytes(0x01020304)},
         {L"oneByte", REG_BINARY, std::string(1, '\x7F')},
         {L"threeBytes", REG_BINARY, std::string("\x01\x02\x03", 3)},
-        {L"nineBytes", REG_BINARY, std::string(9, '\x11')},       // longer than every scalar
-        {L"emptyBinary", REG_BINARY, std::string()},             // no data at all
-        {L"emptyText", REG_SZ, std::string()},                   // a text without bytes
-        {L"textOne", REG_SZ, wideBytes(L"1", 2)},                // read as a number: 49
-        {L"textWithoutNul", REG_SZ, textBytes(L"ab")},           // the registry may add a NUL
-        {L"textOddLength", REG_SZ, std::string("a\0b", 3)},      // half a character at the end
-        {L"textOneByte", REG_SZ, std::string("x", 1)},           // a single byte of text
+        {L"nineBytes", REG_BINARY, std::string(9, '\x11')},              // longer than every scalar
+        {L"emptyBinary", REG_BINARY, std::string()},                     // no data at all
+        {L"emptyText", REG_SZ, std::string()},                           // a text without bytes
+        {L"textOne", REG_SZ, wideBytes(L"1", 2)},                        // read as a number: 49
+        {L"textWithoutNul", REG_SZ, textBytes(L"ab")},                   // the registry may add a NUL
+        {L"textOddLength", REG_SZ, std::string("a\0b", 3)},              // half a character at the end
+        {L"textOneByte", REG_SZ, std::string("x", 1)},                   // a single byte of text
         {L"textInnerNul", REG_SZ, textBytes(std::wstring(L"a\0bc", 4))}, // NUL inside, none at the end
         {L"expandText", REG_EXPAND_SZ, wideBytes(L"%TEMP%\\x", 9)},
         {L"multiText", REG_MULTI_SZ, wideBytes(std::wstring(L"a\0b", 3), 5)},
@@ -320,17 +320,17 @@ TEST_F(RegistrySnapshot, ListsGiveTheSameEntriesInTheSameOrder)
     store(valuesOfEveryShape());
     for (unsigned int i : {0u, 2u, 5u, 11u, 12u, 30u})
         putRawText(L"[paths]SS" + std::to_wstring(i), L"path" + std::to_wstring(i)); // gaps between
-    putRawText(L"[paths]SS7", std::wstring(300, L'x'));                        // too long: not listed
-    putRawText(L"[Paths]SS9", L"other case");                                  // not under the prefix
+    putRawText(L"[paths]SS7", std::wstring(300, L'x'));                              // too long: not listed
+    putRawText(L"[Paths]SS9", L"other case");                                        // not under the prefix
     putRawText(L"[paths]SSx", L"not a number");
     putRaw(L"[paths]SS40", REG_BINARY, std::string("\x41\x00\x42", 3)); // any type: its text
     putRawDword(L"[flags]I0", 1);
     putRawDword(L"[flags]I3", 4);
-    putRawText(L"[flags]I5", L"1");                                   // a text: its bytes, 49
-    putRaw(L"[flags]I6", REG_BINARY, std::string(8, '\x01'));          // too long for a DWORD
-    putRaw(L"[flags]I7", REG_BINARY, std::string(1, '\x09'));          // shorter: its first byte
-    putRawDword(L"[flags]I-1", 8);                                    // no usable index
-    putRawDword(L"[flags]I1000", 9);                                  // beyond the longest list
+    putRawText(L"[flags]I5", L"1");                           // a text: its bytes, 49
+    putRaw(L"[flags]I6", REG_BINARY, std::string(8, '\x01')); // too long for a DWORD
+    putRaw(L"[flags]I7", REG_BINARY, std::string(1, '\x09')); // shorter: its first byte
+    putRawDword(L"[flags]I-1", 8);                            // no usable index
+    putRawDword(L"[flags]I1000", 9);                          // beyond the longest list
     putRawText(L"[names]S0", L"first");
     putRawText(L"[names]S3", L"fourth");
     putRawText(L"[names]S1", L"first"); // a duplicate
@@ -514,7 +514,10 @@ TEST_F(RegistrySnapshot, AReadAfterAWriteThroughTheObjectSeesTheWrite)
              wchar_t v[4] = {};
              return s.readWCharBuffer(L"text", v, 4) && std::wstring(v) == L"abc";
          }},
-        {"writeStringVector", [](auto& s) { s.writeStringVector(nullptr, L"vec", {CString(L"one"), CString(L"two")}); },
+        {"writeStringVector",
+         [](auto& s) {
+             s.writeStringVector(nullptr, L"vec", {CString(L"one"), CString(L"two")});
+         },
          [](auto& s) {
              std::vector<CString> v;
              return s.readStringVector(L"vec", v) && v.size() == 2 && v[1] == L"two";
@@ -535,7 +538,9 @@ TEST_F(RegistrySnapshot, AReadAfterAWriteThroughTheObjectSeesTheWrite)
              values.Add(5);
              s.writeUIntArray(nullptr, values, L"numbers");
          },
-         [&](auto& s) { return numbers(s, L"numbers") == std::vector<unsigned int>{4, 5}; }},
+         [&](auto& s) {
+             return numbers(s, L"numbers") == std::vector<unsigned int>{4, 5};
+         }},
         {"deleteUIntArrayWithLog", [](auto& s) { s.deleteUIntArrayWithLog(nullptr, L"oldNumbers", 10); },
          [&](auto& s) { return numbers(s, L"oldNumbers").empty(); }},
         {"deleteIValues", [](auto& s) { s.deleteIValues(L"oldNumbers", 10); },
@@ -691,11 +696,11 @@ TEST_F(RegistrySnapshot, TheDllMapCountsTheValuesThatFitItsOwnBuffers)
     putRawDword(L"[dll]I0", 1);
     putRawText(L"[dll]S2", L"c.dll");
     putRawDword(L"[dll]I2", 3);
-    putRawText(L"text600Bytes", std::wstring(299, L'x'));        // fits the DLL map's walk only
-    putRawText(std::wstring(300, L'N'), L"long name");          // likewise
-    putRawText(L"text1202Bytes", std::wstring(600, L'y'));      // fits neither
-    putRawText(std::wstring(600, L'O'), L"longer name");        // fits neither
-    putRaw(L"binary600Bytes", REG_BINARY, std::string(600, 'z')); // not a text: not counted
+    putRawText(L"text600Bytes", std::wstring(299, L'x'));                          // fits the DLL map's walk only
+    putRawText(std::wstring(300, L'N'), L"long name");                             // likewise
+    putRawText(L"text1202Bytes", std::wstring(600, L'y'));                         // fits neither
+    putRawText(std::wstring(600, L'O'), L"longer name");                           // fits neither
+    putRaw(L"binary600Bytes", REG_BINARY, std::string(600, 'z'));                  // not a text: not counted
     const std::map<std::wstring, unsigned int> want{{L"a.dll", 1}, {L"c.dll", 3}}; // six counted: 0 to 2
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode == 0 ? "asking the registry" : mode == 1 ? "snapshot of the map read" : "preloaded");

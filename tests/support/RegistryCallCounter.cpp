@@ -65,8 +65,8 @@ int patchImports(importHook* hooks, size_t count)
         for (; names->u1.AddressOfData != 0; ++names, ++entries) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
-            const char* imported =
-                reinterpret_cast<const char*>(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+            const char* imported = reinterpret_cast<const char*>(
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
             for (size_t i = 0; i < count; ++i) {
                 if (std::strcmp(imported, hooks[i].name) != 0)
                     continue;
