@@ -13,53 +13,13 @@
 #include <vector>
 
 using vxtest::dwordBytes;
+using vxtest::entries;
 using vxtest::RegistryBackEnd;
+using vxtest::StringList;
+using vxtest::walk;
 using vxtest::wideBytes;
 
 namespace {
-
-// An owning list for the tests: deletes its strings.
-struct StringList : CVector<stubString*> {
-    ~StringList() override
-    {
-        for (unsigned int i = 0; i < GetCount(); ++i)
-            delete GetAt(i);
-    }
-    void add(const wchar_t* text) { Add(new stubString(text)); }
-    std::vector<std::wstring> texts() const
-    {
-        std::vector<std::wstring> result;
-        for (unsigned int i = 0; i < GetCount(); ++i)
-            result.push_back(GetAt(i)->c_str());
-        return result;
-    }
-};
-
-std::vector<std::wstring> walk(const readWriteSettings::valueNameMap& names)
-{
-    std::vector<std::wstring> result;
-    auto position = names.GetStartPosition();
-    while (position) {
-        stubString name, same;
-        names.GetNextAssoc(position, name, same);
-        EXPECT_EQ(name, same);
-        result.push_back(name.c_str());
-    }
-    return result;
-}
-
-std::map<std::wstring, unsigned int> entries(const readWriteSettings::dllMap& map)
-{
-    std::map<std::wstring, unsigned int> result;
-    auto position = map.GetStartPosition();
-    while (position) {
-        stubString name;
-        unsigned int number = 0;
-        map.GetNextAssoc(position, name, number);
-        result[name.c_str()] = number;
-    }
-    return result;
-}
 
 std::wstring indexed(const std::wstring& pattern, unsigned int index)
 {

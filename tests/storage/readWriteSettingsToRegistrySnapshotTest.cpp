@@ -18,39 +18,13 @@
 #include <vector>
 
 using vxtest::dwordBytes;
+using vxtest::entries;
 using vxtest::RegistryBackEnd;
+using vxtest::StringList;
+using vxtest::walk;
 using vxtest::wideBytes;
 
 namespace {
-
-// An owning list for the tests: deletes its strings.
-struct StringList : CVector<stubString*> {
-    ~StringList() override
-    {
-        for (unsigned int i = 0; i < GetCount(); ++i)
-            delete GetAt(i);
-    }
-    void add(const wchar_t* text) { Add(new stubString(text)); }
-    std::vector<std::wstring> texts() const
-    {
-        std::vector<std::wstring> result;
-        for (unsigned int i = 0; i < GetCount(); ++i)
-            result.push_back(GetAt(i)->c_str());
-        return result;
-    }
-};
-
-std::vector<std::wstring> walk(const readWriteSettings::valueNameMap& names)
-{
-    std::vector<std::wstring> result;
-    auto position = names.GetStartPosition();
-    while (position) {
-        stubString name, same;
-        names.GetNextAssoc(position, name, same);
-        result.push_back(name.c_str());
-    }
-    return result;
-}
 
 std::string hex(const void* data, size_t bytes)
 {
@@ -248,6 +222,21 @@ std::vector<std::wstring> namesToRead(const std::vector<StoredValue>& stored)
 
 class RegistrySnapshot : public RegistryBackEnd {
 protected:
+    // The three ways a reader reads: asking the registry every time, from the snapshot that its
+    // first list read takes, from the snapshot that preloadValues took.
+    static const int kReadingModes = 3;
+    static const char* modeName(int mode)
+    {
+        return mode == 0 ? "asking the registry" : mode == 1 ? "snapshot of the first list read" : "preloaded";
+    }
+    void pointAtKey(readWriteSettingsToRegistry& reader, int mode) const
+    {
+        reader.setKey(key);
+        reader.useValueSnapshot(mode != 0);
+        if (mode == 2)
+            reader.preloadValues();
+    }
+
     void store(const std::vector<StoredValue>& values)
     {
         for (const StoredValue& value : values)
@@ -387,12 +376,8 @@ TEST_F(RegistrySnapshot, ListsGiveTheSameEntriesInTheSameOrder)
         readWriteSettings::dllMap dlls(10);
         s.readDllMap(dlls);
         out.push_back(L"dll map");
-        for (auto position = dlls.GetStartPosition(); position;) {
-            stubString name;
-            unsigned int number = 0;
-            dlls.GetNextAssoc(position, name, number);
-            out.push_back(name.c_str() + (L"=" + std::to_wstring(number)));
-        }
+        for (const auto& entry : entries(dlls))
+            out.push_back(entry.first + L"=" + std::to_wstring(entry.second));
         out.push_back(L"persistent map " + std::to_wstring(map.GetCount()));
         return out;
     };
@@ -438,13 +423,10 @@ TEST_F(RegistrySnapshot, TwelveStringsComeBackInTheWalkOrderWithAndWithoutTheSna
     std::vector<std::wstring> expected;
     for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1})
         expected.push_back(L"item" + std::to_wstring(i));
-    for (int mode = 0; mode < 3; ++mode) {
-        SCOPED_TRACE(mode == 0 ? "asking the registry" : mode == 1 ? "snapshot of the first list read" : "preloaded");
+    for (int mode = 0; mode < kReadingModes; ++mode) {
+        SCOPED_TRACE(modeName(mode));
         readWriteSettingsToRegistry reader;
-        reader.setKey(key);
-        reader.useValueSnapshot(mode != 0);
-        if (mode == 2)
-            reader.preloadValues();
+        pointAtKey(reader, mode);
         for (int round = 0; round < 2; ++round) {
             StringList read;
             EXPECT_TRUE(reader.readStringArray(read, L"uiGlobalHookDLLs"));
@@ -702,22 +684,12 @@ TEST_F(RegistrySnapshot, TheDllMapCountsTheValuesThatFitItsOwnBuffers)
     putRawText(std::wstring(600, L'O'), L"longer name");                           // fits neither
     putRaw(L"binary600Bytes", REG_BINARY, std::string(600, 'z'));                  // not a text: not counted
     const std::map<std::wstring, unsigned int> want{{L"a.dll", 1}, {L"c.dll", 3}}; // six counted: 0 to 2
-    for (int mode = 0; mode < 3; ++mode) {
-        SCOPED_TRACE(mode == 0 ? "asking the registry" : mode == 1 ? "snapshot of the map read" : "preloaded");
+    for (int mode = 0; mode < kReadingModes; ++mode) {
+        SCOPED_TRACE(modeName(mode));
         readWriteSettingsToRegistry reader;
-        reader.setKey(key);
-        reader.useValueSnapshot(mode != 0);
-        if (mode == 2)
-            reader.preloadValues();
+        pointAtKey(reader, mode);
         readWriteSettings::dllMap read(10);
         EXPECT_TRUE(reader.readDllMap(read));
-        std::map<std::wstring, unsigned int> got;
-        for (auto position = read.GetStartPosition(); position;) {
-            stubString name;
-            unsigned int number = 0;
-            read.GetNextAssoc(position, name, number);
-            got[name.c_str()] = number;
-        }
-        EXPECT_EQ(want, got);
+        EXPECT_EQ(want, entries(read));
     }
 }

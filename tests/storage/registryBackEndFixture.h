@@ -3,11 +3,61 @@
 // the whole test, with a reader/writer pointed at it, and raw access to what was stored.
 #include "support/RegistrySandbox.h"
 
+#include "containers/CVector.h"
+#include "containers/hashMap.h"
+#include "platform/support/stubString.h"
 #include "storage/readWriteSettingsToRegistry.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace vxtest {
+
+// An owning string list for the tests: deletes its strings.
+struct StringList : CVector<stubString*> {
+    ~StringList() override
+    {
+        for (unsigned int i = 0; i < GetCount(); ++i)
+            delete GetAt(i);
+    }
+    void add(const wchar_t* text) { Add(new stubString(text)); }
+    std::vector<std::wstring> texts() const
+    {
+        std::vector<std::wstring> result;
+        for (unsigned int i = 0; i < GetCount(); ++i)
+            result.push_back(GetAt(i)->c_str());
+        return result;
+    }
+};
+
+// The names of a name map in its walk order (each mapped to itself).
+inline std::vector<std::wstring> walk(const readWriteSettings::valueNameMap& names)
+{
+    std::vector<std::wstring> result;
+    auto position = names.GetStartPosition();
+    while (position) {
+        stubString name, same;
+        names.GetNextAssoc(position, name, same);
+        EXPECT_EQ(name, same);
+        result.push_back(name.c_str());
+    }
+    return result;
+}
+
+// The entries of a DLL map, by name.
+inline std::map<std::wstring, unsigned int> entries(const readWriteSettings::dllMap& map)
+{
+    std::map<std::wstring, unsigned int> result;
+    auto position = map.GetStartPosition();
+    while (position) {
+        stubString name;
+        unsigned int number = 0;
+        map.GetNextAssoc(position, name, number);
+        result[name.c_str()] = number;
+    }
+    return result;
+}
 
 class RegistryBackEnd : public RegistrySandbox {
 protected:
