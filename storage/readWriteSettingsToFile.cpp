@@ -5,6 +5,7 @@
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
+#include "storage/registryValueFromBytes.h"
 #include "storage/valueName.h"
 
 #include <cstring>
@@ -255,10 +256,13 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
 
 bool readWriteSettingsToFile::applyToKey(HKEY key) const
 {
+    // The entries' bytes come from a file: a text without its NUL must not make the registry
+    // read outside them.
+    registryValueFromBytes setter;
     bool ok = true;
     for (const auto& item : store_) {
         const valueEntry& entry = item.second;
-        LONG status = RegSetValueExW(key, item.first.data(), 0, entry.type, entry.bytes(), entry.byteCount());
+        const LONG status = setter.set(key, item.first.data(), entry.type, entry.bytes(), entry.byteCount());
         ok = status == ERROR_SUCCESS && ok;
     }
     return ok;

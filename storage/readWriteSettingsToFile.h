@@ -82,7 +82,8 @@ public:
     // count.
     bool loadFromFile(const wchar_t* fileName);
     // Writes every value, in the store's order, to key with RegSetValueExW (its name, type,
-    // data and byte count). True when every call succeeded.
+    // data and byte count). True when every call succeeded. A text that does not end in a NUL
+    // is stored as its bytes alone (registryValueFromBytes).
     bool applyToKey(HKEY key) const;
 
     // With a file name: writes the settings file, true when it was created, written and closed

@@ -4,6 +4,7 @@
 #include "containers/hashMap.h"
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
+#include "storage/registryValueFromBytes.h"
 #include "storage/valueName.h"
 
 #include <cstring>
@@ -242,8 +243,8 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
         // are there: an indexed deletion of 1000 entries of a list of 3 costs 3 calls.
         keyValueNames present;
         const bool listed = present.read(key);
-        std::wstring name;       // never longer than a name of the file and an index
-        std::vector<BYTE> value; // never longer than a value of the file and two bytes
+        std::wstring name; // never longer than a name of the file and an index
+        registryValueFromBytes setter;
         auto remove = [&](const std::wstring& valueName) {
             if (listed && !present.contains(valueName))
                 return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -274,11 +275,8 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                 // The registry may look at the character after a text that does not end in a
                 // NUL: what follows the data is a NUL only where it followed the writer's text.
                 const bool nulFollows = record.type == textBeforeNulRecord;
-                value.assign(record.data, record.data + record.byteCount);
-                value.push_back(nulFollows ? 0 : 0xFF);
-                value.push_back(nulFollows ? 0 : 0xFF);
-                status = RegSetValueExW(key, name.c_str(), 0, nulFollows ? REG_SZ : record.type, value.data(),
-                                        record.byteCount);
+                status = setter.set(key, name.c_str(), nulFollows ? REG_SZ : record.type, record.data, record.byteCount,
+                                    nulFollows);
                 if (status == ERROR_SUCCESS)
                     present.insert(name);
             }

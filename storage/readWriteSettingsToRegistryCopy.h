@@ -16,7 +16,8 @@
 //   name byte count ((characters+1)*2) | name in UTF-16LE with its NUL | type |
 //   data byte count | data
 // Records are applied in the order of the file. Types:
-//   1 REG_SZ, 3 REG_BINARY, 4 REG_DWORD   the value is set to the data (RegSetValueExW)
+//   1 REG_SZ, 3 REG_BINARY, 4 REG_DWORD   the value is set to exactly the data (RegSetValueExW;
+//                                         a text without its NUL gains none: registryValueFromBytes)
 //   textBeforeNulRecord                   set as REG_SZ, the data (not ending in a NUL) followed
 //                                         by a NUL character in memory: the registry may take
 //                                         such a NUL into the value (Wine does), and the direct

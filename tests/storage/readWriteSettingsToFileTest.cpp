@@ -778,6 +778,52 @@ TEST_F(readWriteSettingsToFileApplyTest, ApplyToKeyWritesEveryRecordWithItsTypeA
     }
 }
 
+// A settings file is outside input: a text record without its NUL is stored as exactly its
+// bytes. The registry looks at the character after such a text (and, for a single byte, the one
+// before it); applied from the record's own block it would read outside the block and store
+// what it found there.
+TEST_F(readWriteSettingsToFileApplyTest, TextsWithoutTheirNulAreStoredAsTheirBytesAlone)
+{
+    const std::string longText = std::string(40, 'x');
+    const struct {
+        const wchar_t* name;
+        DWORD type;
+        std::string bytes;
+    } rows[] = {
+        {L"twoCharacters", REG_SZ, std::string("a\0b\0", 4)},
+        {L"oddByteCount", REG_SZ, std::string("a\0b", 3)},
+        {L"oneByte", REG_SZ, std::string("a", 1)},
+        {L"oneNulByte", REG_SZ, std::string("\0", 1)},
+        {L"longText", REG_SZ, longText}, // on the heap, not inside the entry
+        {L"expandable", REG_EXPAND_SZ, std::string("%\0T\0", 4)},
+        {L"multiple", REG_MULTI_SZ, std::string("a\0\0\0b\0", 6)},
+        {L"withItsNul", REG_SZ, std::string("a\0b\0\0\0", 6)}, // as the file back-end writes texts
+        {L"empty", REG_SZ, std::string()},
+    };
+    std::string file = le32(static_cast<DWORD>(sizeof rows / sizeof rows[0]));
+    for (const auto& row : rows)
+        file += record(row.name, row.type, row.bytes);
+    const std::wstring path = scratch.file(L"unterminated.bin");
+    ASSERT_TRUE(writeFileBytes(path, file));
+    readWriteSettingsToFile reader;
+    ASSERT_TRUE(reader.loadFromFile(path.c_str()));
+    ASSERT_EQ(sizeof rows / sizeof rows[0], reader.getValues().size());
+
+    const wchar_t keyPath[] = L".DEFAULT\\Software\\Tarnwell\\Velotracex64";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_USERS, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    EXPECT_TRUE(reader.applyToKey(key));
+    RegCloseKey(key);
+    for (const auto& row : rows) {
+        const vxtest::RawValue value = vxtest::queryRawValue(HKEY_USERS, keyPath, row.name);
+        const std::string what(row.name, row.name + wcslen(row.name));
+        ASSERT_TRUE(value.present) << what;
+        EXPECT_EQ(row.type, value.type) << what;
+        EXPECT_EQ(row.bytes, value.bytes) << what;
+    }
+}
+
 TEST_F(readWriteSettingsToFileApplyTest, ApplyToKeyReportsAFailedWrite)
 {
     readWriteSettingsToFile store;

@@ -335,6 +335,43 @@ TEST_F(RegistryCopy, DeletionsOfMissingValuesSucceedAndAFailedWriteIsReported)
     RegCloseKey(readOnly);
 }
 
+// A copy is outside input: a text record without its NUL is stored as exactly its bytes, and
+// a text recorded as followed by its NUL as the registry stores such a text, never with what
+// lies outside the file's bytes (the registry looks at the character after such a text and,
+// for a single byte, the one before it).
+TEST_F(RegistryCopy, TextsWithoutTheirNulAreStoredAsTheirBytesAlone)
+{
+    const DWORD beforeNul = readWriteSettingsToRegistryCopy::textBeforeNulRecord;
+    const struct {
+        const wchar_t* name;
+        DWORD type;
+        std::string bytes;
+        DWORD storedType;
+        std::string stored;
+    } rows[] = {
+        {L"twoCharacters", REG_SZ, std::string("a\0b\0", 4), REG_SZ, std::string("a\0b\0", 4)},
+        {L"oddByteCount", REG_SZ, std::string("a\0b", 3), REG_SZ, std::string("a\0b", 3)},
+        {L"oneByte", REG_SZ, std::string("a", 1), REG_SZ, std::string("a", 1)},
+        {L"longText", REG_SZ, std::string(40, 'x'), REG_SZ, std::string(40, 'x')},
+        {L"withItsNul", REG_SZ, std::string("a\0\0\0", 4), REG_SZ, std::string("a\0\0\0", 4)},
+        {L"beforeItsNul", beforeNul, std::string("a\0b\0", 4), REG_SZ, std::string("a\0b\0\0\0", 6)},
+        {L"oneByteBeforeItsNul", beforeNul, std::string("a", 1), REG_SZ, std::string("a", 1)},
+        {L"emptyBeforeItsNul", beforeNul, std::string(), REG_SZ, std::string()},
+    };
+    std::string file = le32(static_cast<DWORD>(sizeof rows / sizeof rows[0]));
+    for (const auto& row : rows)
+        file += record(row.name, row.type, row.bytes);
+    DWORD applied = 0;
+    EXPECT_TRUE(apply(file, applied));
+    EXPECT_EQ(sizeof rows / sizeof rows[0], applied);
+    for (const auto& row : rows) {
+        const RawValue value = vxtest::queryRawValue(HKEY_USERS, kCopyKey, row.name);
+        ASSERT_TRUE(value.present) << narrow(row.name);
+        EXPECT_EQ(row.storedType, value.type) << narrow(row.name);
+        EXPECT_EQ(row.stored, value.bytes) << narrow(row.name);
+    }
+}
+
 // Randomly damaged copies of a valid file: no crash, and a file is either refused whole or
 // applied whole.
 TEST_F(RegistryCopy, RandomlyDamagedCopiesAreRefusedOrAppliedWhole)
@@ -348,6 +385,7 @@ TEST_F(RegistryCopy, RandomlyDamagedCopiesAreRefusedOrAppliedWhole)
     }
     const std::string original = readFileBytes(file);
     std::mt19937 random(20260611);
+    int appliedWhole = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string bytes = original;
         switch (random() % 3) {
@@ -356,7 +394,8 @@ TEST_F(RegistryCopy, RandomlyDamagedCopiesAreRefusedOrAppliedWhole)
                 bytes[random() % bytes.size()] = static_cast<char>(random());
             break;
         case 1: {
-            const DWORD choices[] = {0xFFFFFFFF, 0x7FFFFFFF, 0x80000002, 0x80000001, 3, 0, static_cast<DWORD>(random())};
+            const DWORD choices[] = {
+                0xFFFFFFFF, 0x7FFFFFFF, 0x80000002, 0x80000001, 3, 0, static_cast<DWORD>(random())};
             bytes.replace(random() % (bytes.size() - 3), 4, le32(choices[random() % 7]));
             break;
         }
@@ -367,10 +406,17 @@ TEST_F(RegistryCopy, RandomlyDamagedCopiesAreRefusedOrAppliedWhole)
         DWORD records = 0;
         const bool whole = readWriteSettingsToRegistryCopy::checkFile(reinterpret_cast<const BYTE*>(bytes.data()),
                                                                       bytes.size(), records);
+        DWORD applied = 1;
         if (!whole) {
-            DWORD applied = 1;
             EXPECT_FALSE(apply(bytes, applied)) << "round " << round;
             EXPECT_EQ(0u, applied) << "round " << round;
+        } else if (appliedWhole < 200) { // enough to meet every kind of record
+            // A damaged copy that is still whole (a changed byte of a name or of a value, a
+            // record of another kind) is applied with every record, whatever its bytes.
+            EXPECT_TRUE(apply(bytes, applied)) << "round " << round;
+            EXPECT_EQ(records, applied) << "round " << round;
+            ++appliedWhole;
         }
     }
+    EXPECT_EQ(200, appliedWhole); // the loop reaches the applier, not only the check
 }
