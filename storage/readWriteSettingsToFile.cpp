@@ -192,10 +192,16 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
 {
     removeAllValues();
     memoryBuffer buffer;
-    if (!buffer.loadFromFile(fileName) || buffer.getLength() < 4)
+    if (!buffer.loadFromFile(fileName))
         return false;
-    const BYTE* bytes = buffer.getData();
-    const size_t length = buffer.getLength();
+    return loadFromMemory(buffer.getData(), buffer.getLength());
+}
+
+bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
+{
+    removeAllValues();
+    if (!bytes || length < 4)
+        return false;
     size_t at = 0;
     // Every field is checked against what is left before it is read.
     auto take = [&](size_t wanted) {

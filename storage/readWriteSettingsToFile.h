@@ -81,6 +81,9 @@ public:
     // its text up to that NUL. False only when the file cannot be opened and read or holds no
     // count.
     bool loadFromFile(const wchar_t* fileName);
+    // The same for the bytes of a settings file in memory (length bytes at bytes; the store
+    // keeps copies, none of the bytes themselves).
+    bool loadFromMemory(const BYTE* bytes, size_t length);
     // Writes every value, in the store's order, to key with RegSetValueExW (its name, type,
     // data and byte count). True when every call succeeded. A text that does not end in a NUL
     // is stored as its bytes alone (registryValueFromBytes).

@@ -62,8 +62,8 @@ bool readWhole(HANDLE file, std::vector<BYTE>& bytes, DWORD& error)
     return true;
 }
 
-// Step 2: opens, checks and loads the file as the client: a settings file into store, a
-// registry copy into bytes.
+// Step 2: opens and reads the file as the client, and checks its bytes: a settings file is
+// loaded from them into store, a registry copy is applied from bytes.
 updateServiceProtocol::answer loadAsClient(HANDLE pipe, const updateServiceProtocol::request& request,
                                            readWriteSettingsToFile& store, std::vector<BYTE>& bytes)
 {
@@ -91,20 +91,15 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const updateServiceProto
     answer.status = updateStatusSuccess;
     DWORD names = 0;
     if (request.version == updateServiceProtocol::registryCopyVersion) {
-        // Applied from these bytes, which nobody else can change.
         const updateStatus checked = settingsFileCheck::checkCopy(bytes.data(), bytes.size(), answer.valuesWritten);
         return checked == updateStatusSuccess ? answer : failure(checked);
     }
     const updateStatus checked = settingsFileCheck::check(bytes.data(), bytes.size(), names);
     if (checked != updateStatusSuccess)
         return failure(checked);
-    // The path of the open file itself: no link or junction on the way can be turned elsewhere
-    // while the file is open, and nobody can write to it.
-    wchar_t finalPath[MAX_PATH * 4];
-    const DWORD chars = GetFinalPathNameByHandleW(file.get(), finalPath, MAX_PATH * 4, VOLUME_NAME_DOS);
-    if (chars == 0 || chars >= MAX_PATH * 4)
-        return failure(updateStatusFileNotReadable, chars == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
-    if (!store.loadFromFile(finalPath) || store.getValues().size() != names)
+    // The bytes that were checked, not the file again: a second read could find other bytes
+    // (a folder on the way renamed meanwhile, a network drive that answers differently).
+    if (!store.loadFromMemory(bytes.data(), bytes.size()) || store.getValues().size() != names)
         return failure(updateStatusFileDamaged);
     answer.valuesWritten = names;
     return answer;

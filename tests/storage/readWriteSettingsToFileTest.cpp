@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -528,6 +529,35 @@ TEST_F(readWriteSettingsToFileTest, LoadReadsBackWhatFlushWroteAndEmptiesTheStor
 
     EXPECT_FALSE(reader.loadFromFile(scratch.file(L"missing.bin").c_str()));
     EXPECT_TRUE(reader.getValues().empty());
+}
+
+// The bytes of a file in memory load as the file does, within the given length; the store
+// keeps no pointer into them.
+TEST_F(readWriteSettingsToFileTest, LoadFromMemoryTakesTheRecordsOfTheBytesGiven)
+{
+    const std::string bytes =
+        le32(3) + record(L"a", 4, le32(1)) + record(L"b", 1, wideBytesOf(L"text")) + record(L"c", 4, le32(3));
+    std::unique_ptr<BYTE[]> block(new BYTE[bytes.size()]); // exactly the bytes: no reading past them
+    memcpy(block.get(), bytes.data(), bytes.size());
+    readWriteSettingsToFile fromMemory;
+    ASSERT_TRUE(fromMemory.loadFromMemory(block.get(), bytes.size()));
+    const std::wstring path = scratch.file(L"memory.bin");
+    ASSERT_TRUE(writeFileBytes(path, bytes));
+    readWriteSettingsToFile fromFile;
+    ASSERT_TRUE(fromFile.loadFromFile(path.c_str()));
+    EXPECT_EQ(storedNames(fromFile), storedNames(fromMemory));
+    for (const wchar_t* name : {L"a", L"b", L"c"})
+        EXPECT_EQ(entryBytes(fromFile.findValue(name)), entryBytes(fromMemory.findValue(name)));
+    memset(block.get(), 0xEE, bytes.size());
+    EXPECT_EQ(wideBytesOf(L"text"), entryBytes(fromMemory.findValue(L"b")));
+
+    // The last record cut off by the length: the records before it.
+    ASSERT_TRUE(fromMemory.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size() - 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), storedNames(fromMemory));
+    // No count: false, and the store emptied.
+    EXPECT_FALSE(fromMemory.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), 3));
+    EXPECT_TRUE(fromMemory.getValues().empty());
+    EXPECT_FALSE(fromMemory.loadFromMemory(nullptr, 0));
 }
 
 namespace {
