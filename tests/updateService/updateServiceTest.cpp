@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -501,6 +502,84 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
     EXPECT_EQ(static_cast<DWORD>(updateStatusSuccess), served.answer.status);
     EXPECT_EQ(1u, served.answer.valuesWritten);
     EXPECT_EQ(dword(5), queryRawValue(HKEY_USERS, defaultKey(), L"a").bytes);
+    EXPECT_EQ(0, service.stop());
+}
+
+// Settings files are outside input that the service applies for callers who may not write the
+// key: randomly damaged copies of a good file are refused with nothing written, or applied
+// whole, every value with the type and exactly the bytes of its record (a text whose NUL was
+// damaged away included), and the service goes on serving.
+TEST_F(UpdateServiceTest, RandomlyDamagedSettingsFilesAreRefusedOrAppliedWhole)
+{
+    foregroundService service(pipe_);
+    ASSERT_TRUE(service.start());
+    const std::wstring file = folder_.file(L"VXXdamaged.tmp");
+    writeSampleSettings(file, 0x01020304, L"C:\\Logs\\damaged.txt");
+    std::string original = vxtest::readFileBytes(file);
+    ASSERT_GT(original.size(), 4u);
+    const std::string request = requestBytes(updateTargetDefaultProfile, product_, file);
+    std::mt19937 random(20260613);
+    int appliedWhole = 0, refused = 0;
+    for (int round = 0; round < 1000; ++round) {
+        std::string bytes = original;
+        switch (random() % 3) {
+        case 0:
+            for (int n = 1 + random() % 4; n > 0; --n)
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+            break;
+        case 1: {
+            const DWORD choices[] = {0xFFFFFFFF, 0x7FFFFFFF, 0, 1, 2, 3, 4, static_cast<DWORD>(random())};
+            bytes.replace(random() % (bytes.size() - 3), 4, dword(choices[random() % 8]));
+            break;
+        }
+        default:
+            bytes.erase(random() % bytes.size(), 1 + random() % 8);
+            break;
+        }
+        ASSERT_TRUE(vxtest::writeFileBytes(file, bytes));
+        RegDeleteTreeW(HKEY_USERS, defaultKey().c_str());
+        RegDeleteKeyW(HKEY_USERS, defaultKey().c_str());
+        const exchange result = sendRaw(pipe_, request);
+        ASSERT_TRUE(result.answered) << "round " << round;
+        const std::map<std::wstring, RawValue> stored = vxtest::keyValues(HKEY_USERS, defaultKey());
+        if (result.answer.status != updateStatusSuccess) {
+            EXPECT_TRUE(result.answer.status == updateStatusFileDamaged ||
+                        result.answer.status == updateStatusFileTooLarge)
+                << "round " << round << ": status " << result.answer.status;
+            EXPECT_TRUE(stored.empty()) << "round " << round;
+            ++refused;
+            continue;
+        }
+        // What the file holds: every record, a later one of a name replacing an earlier one.
+        readWriteSettingsToFile expected;
+        ASSERT_TRUE(expected.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+        EXPECT_EQ(expected.getValues().size(), result.answer.valuesWritten) << "round " << round;
+        for (const auto& item : expected.getValues()) {
+            const std::wstring name(item.first);
+            const RawValue value = queryRawValue(HKEY_USERS, defaultKey(), name);
+            // The registry's names ignore case: of two records whose names differ only in case
+            // the later one is stored.
+            bool laterOfTheSameName = false;
+            for (const auto& other : expected.getValues())
+                laterOfTheSameName =
+                    laterOfTheSameName ||
+                    (other.first > item.first && _wcsicmp(std::wstring(other.first).c_str(), name.c_str()) == 0);
+            ASSERT_TRUE(value.present) << "round " << round;
+            if (laterOfTheSameName)
+                continue;
+            EXPECT_EQ(item.second.type, value.type) << "round " << round;
+            EXPECT_EQ(item.second.data, value.bytes) << "round " << round;
+        }
+        ++appliedWhole;
+    }
+    std::printf("[ info ] %d damaged files applied whole, %d refused\n", appliedWhole, refused);
+    EXPECT_GT(appliedWhole, 100);
+    EXPECT_GT(refused, 300);
+    // Still serving.
+    writeSampleSettings(file, 8, L"after the damage");
+    EXPECT_TRUE(updateViaService::updateRegistrySettings(pipe_.c_str(), product_.c_str(), file.c_str()));
+    expectSampleSettings(defaultKey(), 8, L"after the damage");
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
     EXPECT_EQ(0, service.stop());
 }
 
