@@ -6,6 +6,7 @@
 #include "platform/support/stubString.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 using vxtest::readFileBytes;
 using vxtest::ScratchFolder;
+using vxtest::settingsRecord;
+using vxtest::textBytes;
 using vxtest::writeFileBytes;
 
 namespace {
@@ -28,18 +31,6 @@ std::string le32(DWORD value)
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
-}
-
-std::string wideBytesOf(const std::wstring& text)
-{
-    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
-}
-
-// One record of a settings file: name with its NUL, type, data.
-std::string record(const std::wstring& name, DWORD type, const std::string& data)
-{
-    std::string name16 = wideBytesOf(name);
-    return le32(static_cast<DWORD>(name16.size())) + name16 + le32(type) + le32(static_cast<DWORD>(data.size())) + data;
 }
 
 std::string entryBytes(const readWriteSettingsToFile::valueEntry* entry)
@@ -98,7 +89,9 @@ TEST_F(readWriteSettingsToFileTest, RecordsAreInCodeUnitOrderCaseSensitivePrefix
         writer.writeInt(nullptr, L"B", one);
     });
     std::string value = le32(1);
-    EXPECT_EQ(le32(3) + record(L"B", 4, value) + record(L"a", 4, value) + record(L"b", 4, value), bytes);
+    EXPECT_EQ(le32(3) + settingsRecord(L"B", 4, value) + settingsRecord(L"a", 4, value) +
+                  settingsRecord(L"b", 4, value),
+              bytes);
 
     readWriteSettingsToFile store;
     int one = 1;
@@ -115,7 +108,7 @@ TEST_F(readWriteSettingsToFileTest, WritingANameAgainKeepsOneRecordWithTheLastVa
         writer.writeInt(nullptr, L"a", first);
         writer.writeInt(nullptr, L"a", second);
     });
-    EXPECT_EQ(le32(1) + record(L"a", 4, le32(2)), bytes);
+    EXPECT_EQ(le32(1) + settingsRecord(L"a", 4, le32(2)), bytes);
 }
 
 TEST_F(readWriteSettingsToFileTest, WCharBufferStoresTheWholeBufferAndOneNul)
@@ -279,10 +272,10 @@ TEST_F(readWriteSettingsToFileTest, StringsAreTypeOneWithTheirTextAndOneNul)
         const wchar_t* name;
         std::string bytes;
     } rows[] = {
-        {L"stub", wideBytesOf(L"ab")},      {L"cstring", wideBytesOf(L"xyz")},
-        {L"narrowName", wideBytesOf(L"n")}, {L"narrow\x00E9", wideBytesOf(L"t\x00E9")}, // widened byte by byte
+        {L"stub", textBytes(L"ab")},      {L"cstring", textBytes(L"xyz")},
+        {L"narrowName", textBytes(L"n")}, {L"narrow\x00E9", textBytes(L"t\x00E9")}, // widened byte by byte
         {L"nullText", std::string()}, // no bytes, as the registry back-end stores it
-        {L"empty", wideBytesOf(L"")},
+        {L"empty", textBytes(L"")},
     };
     for (const auto& row : rows) {
         const readWriteSettingsToFile::valueEntry* entry = store.findValue(row.name);
@@ -378,7 +371,7 @@ TEST_F(readWriteSettingsToFileTest, StringVectorUsesCountAndIndexedNames)
     std::vector<CString> values{CString(L"one"), CString(L""), CString(L"three")};
     EXPECT_TRUE(store.writeStringVector(nullptr, L"list", values));
     EXPECT_EQ(le32(3), entryBytes(store.findValue(L"list_NumItems")));
-    EXPECT_EQ(wideBytesOf(L"three"), entryBytes(store.findValue(L"list_2")));
+    EXPECT_EQ(textBytes(L"three"), entryBytes(store.findValue(L"list_2")));
 
     store.deleteValue(L"list_0"); // an item that cannot be read is skipped, an empty one kept
     std::vector<CString> back{CString(L"old")};
@@ -436,9 +429,9 @@ TEST_F(readWriteSettingsToFileTest, StringListsAreKeptUnderTheFilesOwnNames)
     list.Add(nullptr); // skipped, and so the read stops at the gap it leaves
     list.Add(&c);
     EXPECT_TRUE(store.writeStringArray(nullptr, list, L"paths"));
-    EXPECT_EQ(wideBytesOf(L"first"), entryBytes(store.findValue(L"[paths]I0")));
+    EXPECT_EQ(textBytes(L"first"), entryBytes(store.findValue(L"[paths]I0")));
     EXPECT_EQ(nullptr, store.findValue(L"[paths]I1"));
-    EXPECT_EQ(wideBytesOf(L"third"), entryBytes(store.findValue(L"[paths]I2")));
+    EXPECT_EQ(textBytes(L"third"), entryBytes(store.findValue(L"[paths]I2")));
     EXPECT_EQ(nullptr, store.findValue(L"[paths]SS0"));
 
     CVector<stubString*> back;
@@ -475,7 +468,7 @@ TEST_F(readWriteSettingsToFileTest, DllMapRoundTripAndRewriteLeavesNoOldEntries)
     shorter.SetAt(L"z.dll", 26);
     EXPECT_TRUE(store.writeDllMap(nullptr, shorter));
     EXPECT_EQ(2u, store.getValues().size());
-    EXPECT_EQ(wideBytesOf(L"z.dll"), entryBytes(store.findValue(L"[dll]S0")));
+    EXPECT_EQ(textBytes(L"z.dll"), entryBytes(store.findValue(L"[dll]S0")));
     EXPECT_EQ(le32(26), entryBytes(store.findValue(L"[dll]I0")));
 
     EXPECT_TRUE(store.writeDllMap(nullptr, map));
@@ -535,8 +528,8 @@ TEST_F(readWriteSettingsToFileTest, LoadReadsBackWhatFlushWroteAndEmptiesTheStor
 // keeps no pointer into them.
 TEST_F(readWriteSettingsToFileTest, LoadFromMemoryTakesTheRecordsOfTheBytesGiven)
 {
-    const std::string bytes =
-        le32(3) + record(L"a", 4, le32(1)) + record(L"b", 1, wideBytesOf(L"text")) + record(L"c", 4, le32(3));
+    const std::string bytes = le32(3) + settingsRecord(L"a", 4, le32(1)) + settingsRecord(L"b", 1, textBytes(L"text")) +
+                              settingsRecord(L"c", 4, le32(3));
     std::unique_ptr<BYTE[]> block(new BYTE[bytes.size()]); // exactly the bytes: no reading past them
     memcpy(block.get(), bytes.data(), bytes.size());
     readWriteSettingsToFile fromMemory;
@@ -549,7 +542,7 @@ TEST_F(readWriteSettingsToFileTest, LoadFromMemoryTakesTheRecordsOfTheBytesGiven
     for (const wchar_t* name : {L"a", L"b", L"c"})
         EXPECT_EQ(entryBytes(fromFile.findValue(name)), entryBytes(fromMemory.findValue(name)));
     memset(block.get(), 0xEE, bytes.size());
-    EXPECT_EQ(wideBytesOf(L"text"), entryBytes(fromMemory.findValue(L"b")));
+    EXPECT_EQ(textBytes(L"text"), entryBytes(fromMemory.findValue(L"b")));
 
     // The last record cut off by the length: the records before it.
     ASSERT_TRUE(fromMemory.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size() - 1));
@@ -587,12 +580,12 @@ void PrintTo(const storedValue& value, std::ostream* out)
 }
 
 const storedValue kFirst{L"alpha", 4, std::string("\x05\x00\x00\x00", 4)};
-const storedValue kSecond{L"beta", 1, wideBytesOf(L"text")};
+const storedValue kSecond{L"beta", 1, textBytes(L"text")};
 const storedValue kThird{L"gamma", 3, std::string("\x01", 1)};
 
 std::string recordOf(const storedValue& value)
 {
-    return record(value.name, value.type, value.data);
+    return settingsRecord(value.name, value.type, value.data);
 }
 
 } // namespace
@@ -650,11 +643,11 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesDamagedFilesAndKeepsTheRecordsBe
          true,
          {kFirst}},
         {"an odd data byte count is data like any other",
-         le32(1) + record(L"odd", 1, std::string("a\0b", 3)),
+         le32(1) + settingsRecord(L"odd", 1, std::string("a\0b", 3)),
          true,
          {{L"odd", 1, std::string("a\0b", 3)}}},
         {"a later record replaces an earlier one of the same name",
-         le32(2) + first + record(L"alpha", 4, le32(9)),
+         le32(2) + first + settingsRecord(L"alpha", 4, le32(9)),
          true,
          {{L"alpha", 4, le32(9)}}},
     };
@@ -679,7 +672,7 @@ TEST_F(readWriteSettingsToFileTest, LoadSurvivesRandomlyDamagedCopies)
     std::string valid = le32(12);
     for (int i = 0; i < 12; ++i) {
         std::wstring name = L"value" + std::wstring(static_cast<size_t>(i % 4), L'x') + std::to_wstring(i);
-        storedValue value{name, i % 2 ? 1u : 4u, i % 2 ? wideBytesOf(L"text " + std::to_wstring(i)) : le32(i)};
+        storedValue value{name, i % 2 ? 1u : 4u, i % 2 ? textBytes(L"text " + std::to_wstring(i)) : le32(i)};
         valid += recordOf(value);
         values.push_back(value);
         recordEnds.push_back(valid.size());
@@ -832,7 +825,7 @@ TEST_F(readWriteSettingsToFileApplyTest, TextsWithoutTheirNulAreStoredAsTheirByt
     };
     std::string file = le32(static_cast<DWORD>(sizeof rows / sizeof rows[0]));
     for (const auto& row : rows)
-        file += record(row.name, row.type, row.bytes);
+        file += settingsRecord(row.name, row.type, row.bytes);
     const std::wstring path = scratch.file(L"unterminated.bin");
     ASSERT_TRUE(writeFileBytes(path, file));
     readWriteSettingsToFile reader;

@@ -7,6 +7,7 @@
 #include "storage/readWriteSettingsToRegistry.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 using vxtest::RawValue;
 using vxtest::readFileBytes;
+using vxtest::settingsRecord;
+using vxtest::textBytes;
 
 namespace {
 
@@ -27,17 +30,6 @@ const wchar_t kCopyKey[] = L".DEFAULT\\Software\\Tarnwell\\Velotracex64"; // und
 std::string le32(DWORD value)
 {
     return vxtest::dwordBytes(value);
-}
-
-std::string wideBytesOf(const std::wstring& text)
-{
-    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
-}
-
-std::string record(const std::wstring& name, DWORD type, const std::string& data)
-{
-    const std::string name16 = wideBytesOf(name);
-    return le32(static_cast<DWORD>(name16.size())) + name16 + le32(type) + le32(static_cast<DWORD>(data.size())) + data;
 }
 
 std::string narrow(const std::wstring& text)
@@ -211,7 +203,7 @@ TEST_F(RegistryCopy, AReplayedCopyLeavesTheKeyAsTheDirectWriteDoes)
     for (const auto& value : got)
         EXPECT_NE(expected.end(), expected.find(value.first)) << "left behind: " << narrow(value.first);
     // The lists as they are now, and nothing of the older ones.
-    EXPECT_EQ(wideBytesOf(L"new2"), got.at(L"[shrinking]SS2").bytes);
+    EXPECT_EQ(textBytes(L"new2"), got.at(L"[shrinking]SS2").bytes);
     EXPECT_EQ(0u, got.count(L"[shrinking]SS1"));
     EXPECT_EQ(0u, got.count(L"[shrinking]SS3"));
     EXPECT_EQ(0u, got.count(L"[emptied]SS0"));
@@ -237,9 +229,10 @@ TEST_F(RegistryCopy, RecordsKeepTheSettingsFileLayoutInTheOrderWritten)
         writer.writeInt(nullptr, L"a", 5);
         EXPECT_EQ(3u, writer.getRecordCount());
     } // the destructor writes the file
-    const std::string expected = le32(3) + record(L"b", REG_BINARY, "\x01") +
-                                 record(L"[l]SS", readWriteSettingsToRegistryCopy::deleteIndexedRecord, le32(1000)) +
-                                 record(L"a", REG_DWORD, le32(5));
+    const std::string expected =
+        le32(3) + settingsRecord(L"b", REG_BINARY, "\x01") +
+        settingsRecord(L"[l]SS", readWriteSettingsToRegistryCopy::deleteIndexedRecord, le32(1000)) +
+        settingsRecord(L"a", REG_DWORD, le32(5));
     EXPECT_EQ(expected, readFileBytes(file));
 
     // No records: four zero bytes, like an empty settings file.
@@ -275,7 +268,7 @@ TEST_F(RegistryCopy, FlushReportsAFileThatCannotBeWrittenAndReadsFindNothing)
 
 TEST_F(RegistryCopy, DamagedOrOversizedFilesAreRefusedWhole)
 {
-    const std::string good = record(L"a", REG_DWORD, le32(5));
+    const std::string good = settingsRecord(L"a", REG_DWORD, le32(5));
     const DWORD indexed = readWriteSettingsToRegistryCopy::deleteIndexedRecord;
     const DWORD single = readWriteSettingsToRegistryCopy::deleteValueRecord;
     const struct {
@@ -290,14 +283,15 @@ TEST_F(RegistryCopy, DamagedOrOversizedFilesAreRefusedWhole)
         {"odd name byte count", le32(2) + good + le32(3) + std::string("b\0\0", 3) + le32(4) + le32(0)},
         {"name without its NUL", le32(2) + good + le32(2) + std::string("b\0", 2) + le32(4) + le32(0)},
         {"NUL inside a name", le32(2) + good + le32(6) + std::string("b\0\0\0c\0\0\0", 6) + le32(4) + le32(0)},
-        {"unknown type", le32(2) + good + record(L"b", 7, "x")},
-        {"data longer than the file", le32(1) + le32(4) + wideBytesOf(L"b") + le32(4) + le32(100) + "abcd"},
-        {"deletion with data", le32(2) + good + record(L"b", single, "x")},
-        {"indexed deletion without its count", le32(2) + good + record(L"[b]SS", indexed, "")},
+        {"unknown type", le32(2) + good + settingsRecord(L"b", 7, "x")},
+        {"data longer than the file", le32(1) + le32(4) + textBytes(L"b") + le32(4) + le32(100) + "abcd"},
+        {"deletion with data", le32(2) + good + settingsRecord(L"b", single, "x")},
+        {"indexed deletion without its count", le32(2) + good + settingsRecord(L"[b]SS", indexed, "")},
         {"indexed deletions beyond the bound",
-         le32(2) + record(L"[b]SS", indexed, le32(200000)) + record(L"[c]SS", indexed, le32(200000))},
-        {"name too long", le32(1) + record(std::wstring(16384, L'n'), REG_DWORD, le32(1))},
-        {"indexed prefix too long for its indices", le32(1) + record(std::wstring(16380, L'n'), indexed, le32(1))},
+         le32(2) + settingsRecord(L"[b]SS", indexed, le32(200000)) + settingsRecord(L"[c]SS", indexed, le32(200000))},
+        {"name too long", le32(1) + settingsRecord(std::wstring(16384, L'n'), REG_DWORD, le32(1))},
+        {"indexed prefix too long for its indices",
+         le32(1) + settingsRecord(std::wstring(16380, L'n'), indexed, le32(1))},
     };
     RegSetValueExW(copy_, L"untouched", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\x01\0\0\0"), 4);
     for (const auto& bad : files) {
@@ -311,8 +305,8 @@ TEST_F(RegistryCopy, DamagedOrOversizedFilesAreRefusedWhole)
     }
     // Within the bound: accepted.
     DWORD records = 0;
-    const std::string atBound = le32(2) + record(L"[b]SS", indexed, le32(131072)) +
-                                record(L"[c]SS", indexed, le32(131072));
+    const std::string atBound =
+        le32(2) + settingsRecord(L"[b]SS", indexed, le32(131072)) + settingsRecord(L"[c]SS", indexed, le32(131072));
     EXPECT_TRUE(readWriteSettingsToRegistryCopy::checkFile(reinterpret_cast<const BYTE*>(atBound.data()),
                                                            atBound.size(), records));
     EXPECT_EQ(2u, records);
@@ -320,9 +314,9 @@ TEST_F(RegistryCopy, DamagedOrOversizedFilesAreRefusedWhole)
 
 TEST_F(RegistryCopy, DeletionsOfMissingValuesSucceedAndAFailedWriteIsReported)
 {
-    const std::string file = le32(3) + record(L"gone", readWriteSettingsToRegistryCopy::deleteValueRecord, "") +
-                             record(L"[x]SS", readWriteSettingsToRegistryCopy::deleteIndexedRecord, le32(3)) +
-                             record(L"a", REG_DWORD, le32(5));
+    const std::string file = le32(3) + settingsRecord(L"gone", readWriteSettingsToRegistryCopy::deleteValueRecord, "") +
+                             settingsRecord(L"[x]SS", readWriteSettingsToRegistryCopy::deleteIndexedRecord, le32(3)) +
+                             settingsRecord(L"a", REG_DWORD, le32(5));
     DWORD applied = 0;
     EXPECT_TRUE(apply(file, applied));
     EXPECT_EQ(3u, applied);
@@ -360,7 +354,7 @@ TEST_F(RegistryCopy, TextsWithoutTheirNulAreStoredAsTheirBytesAlone)
     };
     std::string file = le32(static_cast<DWORD>(sizeof rows / sizeof rows[0]));
     for (const auto& row : rows)
-        file += record(row.name, row.type, row.bytes);
+        file += settingsRecord(row.name, row.type, row.bytes);
     DWORD applied = 0;
     EXPECT_TRUE(apply(file, applied));
     EXPECT_EQ(sizeof rows / sizeof rows[0], applied);
@@ -388,21 +382,10 @@ TEST_F(RegistryCopy, RandomlyDamagedCopiesAreRefusedOrAppliedWhole)
     int appliedWhole = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string bytes = original;
-        switch (random() % 3) {
-        case 0:
-            for (int n = 1 + random() % 4; n > 0; --n)
-                bytes[random() % bytes.size()] = static_cast<char>(random());
-            break;
-        case 1: {
-            const DWORD choices[] = {
-                0xFFFFFFFF, 0x7FFFFFFF, 0x80000002, 0x80000001, 3, 0, static_cast<DWORD>(random())};
-            bytes.replace(random() % (bytes.size() - 3), 4, le32(choices[random() % 7]));
-            break;
-        }
-        default:
-            bytes.erase(random() % bytes.size(), 1 + random() % 8);
-            break;
-        }
+        vxtest::damageRandomly(bytes, random,
+                               {readWriteSettingsToRegistryCopy::deleteValueRecord,
+                                readWriteSettingsToRegistryCopy::deleteIndexedRecord,
+                                readWriteSettingsToRegistryCopy::textBeforeNulRecord, REG_BINARY});
         DWORD records = 0;
         const bool whole = readWriteSettingsToRegistryCopy::checkFile(reinterpret_cast<const BYTE*>(bytes.data()),
                                                                       bytes.size(), records);

@@ -7,9 +7,10 @@
 // ("vxTest-<random>") and removes them afterwards, with the maker key when nothing else is
 // left in it (RegDeleteKeyW refuses a key that has subkeys, so tests running at the same time
 // never remove each other's keys).
+#include "platform/support/uniqueHandle.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
-#include "platform/support/uniqueHandle.h"
+#include "support/SettingsFileBytes.h"
 #include "support/UpdateServiceProcess.h"
 
 #include "platform/framework/CString.h"
@@ -41,6 +42,8 @@ using vxtest::queryRawValue;
 using vxtest::randomName;
 using vxtest::RawValue;
 using vxtest::runServiceCommand;
+using vxtest::settingsRecord;
+using vxtest::textBytes;
 using vxtest::waitForPipe;
 
 namespace {
@@ -75,16 +78,6 @@ void removeProductKey(const std::wstring& hive, const std::wstring& product)
 std::string dword(DWORD value)
 {
     return vxtest::dwordBytes(value);
-}
-std::string wide(const std::wstring& text)
-{
-    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
-}
-std::string record(const std::wstring& name, DWORD type, const std::string& data)
-{
-    const std::string nameBytes = wide(name);
-    return dword(static_cast<DWORD>(nameBytes.size())) + nameBytes + dword(type) +
-           dword(static_cast<DWORD>(data.size())) + data;
 }
 
 // One exchange with the service, with bytes of the test's choosing.
@@ -164,7 +157,7 @@ void expectSampleSettings(const std::wstring& keyPath, DWORD number, const wchar
 
     value = queryRawValue(HKEY_USERS, keyPath, L"sampleText");
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type);
-    EXPECT_EQ(wide(text), value.bytes);
+    EXPECT_EQ(textBytes(text), value.bytes);
 
     value = queryRawValue(HKEY_USERS, keyPath, L"samplePath");
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.type);
@@ -366,8 +359,8 @@ TEST_F(UpdateServiceTest, RegistryCopiesDeleteWhatTheDirectWriteDeletes)
         ASSERT_TRUE(copyList({L"x", L"y"}, localService));
         const auto values = vxtest::keyValues(HKEY_USERS, key);
         EXPECT_EQ(3u, values.size());
-        EXPECT_EQ(wide(L"x"), values.at(L"[paths]SS0").bytes);
-        EXPECT_EQ(wide(L"y"), values.at(L"[paths]SS1").bytes);
+        EXPECT_EQ(textBytes(L"x"), values.at(L"[paths]SS0").bytes);
+        EXPECT_EQ(textBytes(L"y"), values.at(L"[paths]SS1").bytes);
         EXPECT_EQ(static_cast<DWORD>(REG_BINARY), values.at(L"flag").type);
         EXPECT_EQ(std::string(1, '\x02'), values.at(L"flag").bytes);
         ASSERT_TRUE(copyList({}, localService)); // emptied
@@ -404,7 +397,7 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
     foregroundService service(pipe_);
     ASSERT_TRUE(service.start());
 
-    const std::string good = record(L"a", REG_DWORD, dword(5));
+    const std::string good = settingsRecord(L"a", REG_DWORD, dword(5));
     const std::wstring goodFile = folder_.file(L"good.tmp");
     ASSERT_TRUE(vxtest::writeFileBytes(goodFile, dword(1) + good));
     const std::string goodRequest = requestBytes(updateTargetDefaultProfile, product_, goodFile);
@@ -418,18 +411,19 @@ TEST_F(UpdateServiceTest, BadRequestsAreAnsweredWithAnErrorAndChangeNothing)
         {"empty file", "", updateStatusFileDamaged},
         {"count cut short", "\x01\x00", updateStatusFileDamaged},
         {"more records counted than present", dword(2) + good, updateStatusFileDamaged},
-        {"second record cut short", dword(2) + good + record(L"b", REG_DWORD, dword(6)).substr(0, 9),
+        {"second record cut short", dword(2) + good + settingsRecord(L"b", REG_DWORD, dword(6)).substr(0, 9),
          updateStatusFileDamaged},
         {"bytes after the last record", dword(1) + good + "x", updateStatusFileDamaged},
         {"odd name byte count", dword(2) + good + dword(3) + "b\0\0" + dword(4) + dword(0), updateStatusFileDamaged},
         {"name without its NUL", dword(2) + good + dword(2) + "b\0" + dword(4) + dword(0), updateStatusFileDamaged},
         {"NUL inside a name", dword(2) + good + dword(6) + std::string("b\0\0\0c\0\0\0", 6) + dword(4) + dword(0),
          updateStatusFileDamaged},
-        {"type the format does not have", dword(2) + good + record(L"b", REG_BINARY, "\x01"), updateStatusFileDamaged},
-        {"data longer than the file", dword(1) + dword(4) + wide(L"b") + dword(4) + dword(100) + "abcd",
+        {"type the format does not have", dword(2) + good + settingsRecord(L"b", REG_BINARY, "\x01"),
+         updateStatusFileDamaged},
+        {"data longer than the file", dword(1) + dword(4) + textBytes(L"b") + dword(4) + dword(100) + "abcd",
          updateStatusFileDamaged},
         {"too many records", dword(65537) + good, updateStatusFileTooLarge},
-        {"too many bytes", dword(1) + record(L"big", REG_SZ, std::string(8 * 1024 * 1024, 'x')),
+        {"too many bytes", dword(1) + settingsRecord(L"big", REG_SZ, std::string(8 * 1024 * 1024, 'x')),
          updateStatusFileTooLarge},
     };
     for (const auto& bad : files) {
@@ -522,20 +516,7 @@ TEST_F(UpdateServiceTest, RandomlyDamagedSettingsFilesAreRefusedOrAppliedWhole)
     int appliedWhole = 0, refused = 0;
     for (int round = 0; round < 1000; ++round) {
         std::string bytes = original;
-        switch (random() % 3) {
-        case 0:
-            for (int n = 1 + random() % 4; n > 0; --n)
-                bytes[random() % bytes.size()] = static_cast<char>(random());
-            break;
-        case 1: {
-            const DWORD choices[] = {0xFFFFFFFF, 0x7FFFFFFF, 0, 1, 2, 3, 4, static_cast<DWORD>(random())};
-            bytes.replace(random() % (bytes.size() - 3), 4, dword(choices[random() % 8]));
-            break;
-        }
-        default:
-            bytes.erase(random() % bytes.size(), 1 + random() % 8);
-            break;
-        }
+        vxtest::damageRandomly(bytes, random);
         ASSERT_TRUE(vxtest::writeFileBytes(file, bytes));
         RegDeleteTreeW(HKEY_USERS, defaultKey().c_str());
         RegDeleteKeyW(HKEY_USERS, defaultKey().c_str());
@@ -640,7 +621,7 @@ TEST_F(UpdateServiceTest, ManyClientsAtOnceEachGetTheirOwnValuesWritten)
             swprintf(valueName, 64, L"client%02d_text%02d", client, request);
             swprintf(text, 64, L"VXX-%02d-%02d.tmp", client, request);
             const RawValue named = queryRawValue(HKEY_USERS, key, valueName);
-            EXPECT_EQ(wide(text), named.bytes);
+            EXPECT_EQ(textBytes(text), named.bytes);
             found += number.present && named.present;
         }
     }
