@@ -32,6 +32,8 @@
 // file. The key ends as the settings model's direct write would have left it, lists included
 // (entries of a longer, older list are deleted). A version 1 service answers a version 2
 // request with updateStatusUnsupportedVersion and changes nothing.
+// Either way each value is stored with exactly the bytes of its record: a text record without
+// its NUL gains none (only a version 2 record that says so is set as followed by its NUL).
 //
 // Answer, version 1 (24 bytes), to requests of either version:
 //   offset size
