@@ -143,4 +143,10 @@ public:
 
     // The number of old entries that callers delete before they rewrite an array or list.
     static DWORD getMaxArrayItems() { return 1000; }
+
+protected:
+    // writeStringVector as both back-ends store it: writeDword of "%s_NumItems" with the item
+    // count (its result not counted), then writeCString of "%s_%d" for each item in order,
+    // all attempted; the AND of the item writes (an item name that cannot be formed fails).
+    bool writeStringVectorItems(const wchar_t* log, const wchar_t* base, const std::vector<CString>& values);
 };

@@ -492,16 +492,7 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
 bool readWriteSettingsToFile::writeStringVector(const wchar_t* log, const wchar_t* base,
                                                 const std::vector<CString>& values)
 {
-    const valueName countName = valueName::vectorCount(base);
-    DWORD count = static_cast<DWORD>(values.size());
-    if (countName.ok())
-        writeDword(log, countName, count);
-    bool ok = true;
-    for (DWORD i = 0; i < count; ++i) {
-        const valueName itemName = valueName::vectorItem(base, static_cast<int>(i));
-        ok = itemName.ok() && writeCString(log, itemName, values[i]) && ok;
-    }
-    return ok;
+    return writeStringVectorItems(log, base, values);
 }
 
 bool readWriteSettingsToFile::readUIntArray(CStubVector<unsigned int>& values, const wchar_t* base)
