@@ -191,8 +191,12 @@ public:
     // ---- registry operations ----------------------------------------------------------------
     // Whole-object registry load and save (SettingDataRegistry.cpp). Each holds settingsLock
     // for its whole run (traced as "SettingData::loadFromRegistry()" ...), closes every key it
-    // opened before it returns and deletes its temporary file. saveTarget: 0 the current
-    // user, 1 the default user profile (HKEY_USERS\hiveName), 2 the LocalService account.
+    // opened before it returns and deletes its temporary file. saveTarget is one of these:
+    enum saveTargetKind {
+        saveToCurrentUser = 0,
+        saveToDefaultUserProfile = 1, // HKEY_USERS\hiveName
+        saveToLocalServiceAccount = 2,
+    };
     //
     // HKEY_CURRENT_USER\software\maker\product read with loadSettings (every layer): open AND
     // load AND close. FALSE when the key does not open; then no field changes.

@@ -12,7 +12,6 @@ namespace {
 
 const int kReadAccess = 0;
 const int kReadWriteAccess = 1;
-const int kCurrentUser = 0;
 
 const wchar_t kLaunchCountStem[] = L"applicationLaunchCount_";
 const wchar_t kLaunchedCountStem[] = L"applicationLaunchedCount_";
@@ -205,12 +204,14 @@ BOOL SettingData::readStubStartData(const wchar_t* software, const wchar_t* make
     if (!lowRead && !highRead)
         return FALSE; // nothing read, nothing to hand on
     // Only what was just read reaches the default profile.
-    const BOOL copied = writeValuesToTarget(
-        1, software, maker, product, hiveName, log, [&](const wchar_t* writeLog, readWriteSettings& writer) {
-            const bool low = !lowRead || writer.writeDword(writeLog, L"stubStartLow", stubStartLow);
-            const bool high = !highRead || writer.writeDword(writeLog, L"stubStartHigh", stubStartHigh);
-            return low && high;
-        });
+    const BOOL copied =
+        writeValuesToTarget(saveToDefaultUserProfile, software, maker, product, hiveName, log,
+                            [&](const wchar_t* writeLog, readWriteSettings& writer) {
+                                const bool low = !lowRead || writer.writeDword(writeLog, L"stubStartLow", stubStartLow);
+                                const bool high =
+                                    !highRead || writer.writeDword(writeLog, L"stubStartHigh", stubStartHigh);
+                                return low && high;
+                            });
     return read && copied ? TRUE : FALSE;
 }
 

@@ -24,9 +24,6 @@ const wchar_t kCollectorNames[] = L"collectorNames";
 const wchar_t kCollectorOnOff[] = L"collectorOnOff";
 const wchar_t kCollectorEnable[] = L"collectorEnable";
 
-// writeValuesToTarget's target for the current user's key.
-constexpr int kCurrentUser = 0;
-
 // Load: after SettingData's values, up to the collector lists.
 const field kLoadColoursAndSwitches[] = {
     {FIELD(unvisitedColour)},         {FIELD(visitedColour)},
@@ -370,11 +367,11 @@ BOOL SettingDataPerformance::writeCounter(const wchar_t* log, const wchar_t* nam
     stubSingleLock lock(&settingsLock, TRUE);
     BOOL result = TRUE;
     if (currentUser) {
-        const BOOL written = writeValuesToTarget(kCurrentUser, kSoftwareKeyName, kMakerKeyName, kProductKeyName,
-                                                 kDefaultHiveName, log,
-                                                 [name, value](const wchar_t* writeLog, readWriteSettings& writer) {
-                                                     return writer.writeDword(writeLog, name, value);
-                                                 });
+        const BOOL written =
+            writeValuesToTarget(saveToCurrentUser, kSoftwareKeyName, kMakerKeyName, kProductKeyName, kDefaultHiveName,
+                                log, [name, value](const wchar_t* writeLog, readWriteSettings& writer) {
+                                    return writer.writeDword(writeLog, name, value);
+                                });
         result = written && result;
     }
     // The default profile's key directly, whoever the user is.

@@ -13,10 +13,6 @@
 
 namespace {
 
-const int kCurrentUser = 0;
-const int kDefaultUserProfile = 1;
-const int kLocalServiceAccount = 2;
-
 // A temporary file's name from createProfileTempFile: the file is deleted and the name freed
 // when the scope ends.
 class temporaryFile {
@@ -75,7 +71,7 @@ BOOL SettingData::saveToAllTargets(const wchar_t* software, const wchar_t* maker
 {
     stubSingleLock lock(&settingsLock, TRUE, L"SettingData::saveToAllTargets()");
     BOOL saved = TRUE;
-    for (int target : {kCurrentUser, kDefaultUserProfile, kLocalServiceAccount}) {
+    for (int target : {saveToCurrentUser, saveToDefaultUserProfile, saveToLocalServiceAccount}) {
         if (!saveToRegistry(target, software, maker, product, hiveName, log))
             saved = FALSE;
     }
@@ -86,17 +82,18 @@ BOOL SettingData::writeValuesToTarget(int saveTarget, const wchar_t* software, c
                                       const wchar_t* product, const wchar_t* hiveName, const wchar_t* log,
                                       const valueWrites& write)
 {
-    if (saveTarget != kCurrentUser && saveTarget != kDefaultUserProfile && saveTarget != kLocalServiceAccount)
+    if (saveTarget != saveToCurrentUser && saveTarget != saveToDefaultUserProfile &&
+        saveTarget != saveToLocalServiceAccount)
         return FALSE;
     stubSingleLock lock(&settingsLock, TRUE);
     stubString errorText;
 
-    if (saveTarget == kCurrentUser || profileCopyRoute::isUserAnAdministrator()) {
+    if (saveTarget == saveToCurrentUser || profileCopyRoute::isUserAnAdministrator()) {
         BOOL opened = FALSE;
-        if (saveTarget == kCurrentUser) {
+        if (saveTarget == saveToCurrentUser) {
             stubString keyPath;
             opened = openSettingsKey(log, 1, software, maker, product, hiveName, errorText, keyPath);
-        } else if (saveTarget == kDefaultUserProfile) {
+        } else if (saveTarget == saveToDefaultUserProfile) {
             opened = openDefaultUserKey(log, 1, software, maker, product, hiveName, errorText);
         } else {
             opened = openLocalServiceKey(log, 1, software, maker, product, hiveName, errorText);
@@ -130,7 +127,7 @@ BOOL SettingData::writeValuesToTarget(int saveTarget, const wchar_t* software, c
     if (!saved || !file.exists())
         return FALSE;
     const wchar_t* pipe = profileCopyRoute::getServicePipeName();
-    const int copied = saveTarget == kDefaultUserProfile
+    const int copied = saveTarget == saveToDefaultUserProfile
                            ? updateViaService::updateRegistryCopy(pipe, product, file.name())
                            : updateViaService::updateRegistryCopyLocalServiceAccount(pipe, product, file.name());
     return written && copied != 0 ? TRUE : FALSE;
@@ -141,8 +138,8 @@ BOOL SettingData::writeValuesWithDefaultProfileCopy(const wchar_t* software, con
                                                     const wchar_t* log, const valueWrites& write)
 {
     stubSingleLock lock(&settingsLock, TRUE);
-    const BOOL currentUser = writeValuesToTarget(kCurrentUser, software, maker, product, hiveName, log, write);
+    const BOOL currentUser = writeValuesToTarget(saveToCurrentUser, software, maker, product, hiveName, log, write);
     const BOOL defaultProfile =
-        writeValuesToTarget(kDefaultUserProfile, software, maker, product, hiveName, log, write);
+        writeValuesToTarget(saveToDefaultUserProfile, software, maker, product, hiveName, log, write);
     return currentUser && defaultProfile ? TRUE : FALSE;
 }
