@@ -11,10 +11,7 @@
 namespace {
 
 typedef settingField<SettingData> field;
-// One token gives the value name and the member, so the two never drift apart.
-#define WIDE_TEXT_(text) L##text
-#define WIDE_TEXT(text) WIDE_TEXT_(text)
-#define FIELD(name) WIDE_TEXT(#name), &SettingData::name
+#define FIELD(name) SETTING_FIELD(SettingData, name)
 
 // Load, step 1: communication.
 const field kLoadCommunication[] = {
@@ -337,8 +334,6 @@ const field kCopyThemeAndDebug[] = {
 };
 
 #undef FIELD
-#undef WIDE_TEXT
-#undef WIDE_TEXT_
 
 // The data-transfer ranges (inclusive, unsigned): an out-of-range value is replaced.
 struct transferRange {

@@ -1,6 +1,7 @@
 // SettingData: the global hook DLL lists, the tab display and the applications to monitor.
 #include "settings/SettingData.h"
 
+#include "settings/settingFields.h"
 #include "settings/stringListInIndexOrder.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
@@ -11,10 +12,25 @@
 
 namespace {
 
-const wchar_t kStubGlobalHookDLLs[] = L"stubGlobalHookDLLs";
 const wchar_t kUiGlobalHookDLLs[] = L"uiGlobalHookDLLs";
 const wchar_t kUiGlobalHookDisallow[] = L"uiGlobalHookDisallow";
-const wchar_t kGuiTabDisplay[] = L"guiTabDisplay";
+
+typedef settingField<SettingData> field;
+#define FIELD(name) SETTING_FIELD(SettingData, name)
+
+// saveHookDllLists: each list written after deleting the longest list of old entries.
+const field kSaveHookDllLists[] = {
+    {FIELD(stubGlobalHookDLLs), rewritten},
+    {FIELD(uiGlobalHookDLLs), rewritten},
+    {FIELD(uiGlobalHookDisallow), rewritten},
+};
+
+// saveGuiTabDisplay.
+const field kSaveGuiTabDisplay[] = {
+    {FIELD(guiTabDisplay), rewritten},
+};
+
+#undef FIELD
 const wchar_t kNumApplicationsToMonitor[] = L"numApplicationsToMonitor";
 const wchar_t kApplicationToMonitorStem[] = L"applicationToMonitor_";
 
@@ -114,13 +130,7 @@ BOOL SettingData::addDefaultGlobalHookDlls()
 
 BOOL SettingData::saveHookDllLists(const wchar_t* log, readWriteSettings& writer)
 {
-    const DWORD old = readWriteSettings::getMaxArrayItems();
-    writer.deleteStringArrayValues(kStubGlobalHookDLLs, old);
-    writer.writeStringArray(log, stubGlobalHookDLLs, kStubGlobalHookDLLs);
-    writer.deleteStringArrayValues(kUiGlobalHookDLLs, old);
-    writer.writeStringArray(log, uiGlobalHookDLLs, kUiGlobalHookDLLs);
-    writer.deleteIValues(kUiGlobalHookDisallow, old);
-    writer.writeUIntArray(log, uiGlobalHookDisallow, kUiGlobalHookDisallow);
+    writeFields(*this, log, writer, kSaveHookDllLists);
     return TRUE;
 }
 
@@ -150,8 +160,7 @@ void SettingData::loadHookDllLists(readWriteSettings& reader)
 
 BOOL SettingData::saveGuiTabDisplay(const wchar_t* log, readWriteSettings& writer)
 {
-    writer.deleteIValues(kGuiTabDisplay, readWriteSettings::getMaxArrayItems());
-    writer.writeUIntArray(log, guiTabDisplay, kGuiTabDisplay);
+    writeFields(*this, log, writer, kSaveGuiTabDisplay);
     return TRUE;
 }
 

@@ -7,13 +7,10 @@
 
 namespace {
 
-#define WIDE_TEXT_(text) L##text
-#define WIDE_TEXT(text) WIDE_TEXT_(text)
-
 // ---------------------------------------------------------------------------------------
 // symbolLoadFlags: the seven flags in their order; each name follows the set's prefix.
 
-#define FLAG(name) WIDE_TEXT(#name), &symbolLoadFlags::name
+#define FLAG(name) SETTING_FIELD(symbolLoadFlags, name)
 const settingField<symbolLoadFlags> kLoadFlags[] = {
     {FLAG(loadSymbolsForOperatingSystemPDB), loadSaveBool},
     {FLAG(loadSymbolsForApplicationPDB), loadSaveBool},
@@ -38,7 +35,7 @@ settingField<symbolLoadFlags> prefixed(const settingField<symbolLoadFlags>& row,
 // ---------------------------------------------------------------------------------------
 // symbolSettings: the values before the entries, each entry's five, the values after them.
 
-#define SETTING(name) WIDE_TEXT(#name), &symbolSettings::name
+#define SETTING(name) SETTING_FIELD(symbolSettings, name)
 const settingField<symbolSettings> kBeforeServers[] = {
     {SETTING(pdbSearchPath), loadSaveStubString},
     {SETTING(allowModifyPDBSearchPath), loadSaveBool}, // a flag item on the int: its low byte
@@ -61,7 +58,7 @@ const settingField<symbolSettings> kAfterServers[] = {
 const wchar_t kFlagSetPrefix[] = L"symbolLoadPreferences";
 
 // Entry i's values: the stem, then i ("symbolServer0"), or "-" and i in an item set.
-#define SERVER(name) WIDE_TEXT(#name), &symbolServerInfo::name
+#define SERVER(name) SETTING_FIELD(symbolServerInfo, name)
 const settingField<symbolServerInfo> kServerValues[] = {
     {SERVER(enableSymbolServer), loadSaveBool},
     {SERVER(symbolServerDLL), loadSaveStubString},
@@ -70,9 +67,6 @@ const settingField<symbolServerInfo> kServerValues[] = {
     {SERVER(exeDllDirectory), loadSaveStubString},
 };
 #undef SERVER
-
-#undef WIDE_TEXT
-#undef WIDE_TEXT_
 
 const wchar_t kDefaultSymbolServer[] = L"https://msdl.microsoft.com/download/symbols";
 

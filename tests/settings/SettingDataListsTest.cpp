@@ -3,6 +3,7 @@
 #include "settings/SettingData.h"
 
 #include "platform/support/uniqueHandle.h"
+#include "settings/recordingSettings.h"
 #include "settings/settingDataFixture.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistry.h"
@@ -337,4 +338,30 @@ TEST_F(SettingDataLists, ARewriteOfShorterListsLeavesNoOldEntryBehind)
                                 L"[guiTabDisplay]I1", L"[guiTabDisplay]I5"})
         EXPECT_FALSE(queryRawValue(HKEY_CURRENT_USER, kProductPath, gone).present) << std::wstring(gone).c_str();
     EXPECT_TRUE(queryRawValue(HKEY_CURRENT_USER, kProductPath, L"[guiTabDisplay]I0").present);
+}
+
+// Each list is written after its old entries are deleted, one list after the other.
+TEST_F(SettingDataLists, TheListsAreRewrittenOneAfterTheOtherInTheirOrder)
+{
+    SettingData settings(false);
+    settings.stubGlobalHookDLLs.addString(L"stub.dll");
+    settings.resetGuiTabDisplay(2);
+    recordingListSettings<readWriteSettingsToFile> writer;
+    EXPECT_TRUE(settings.saveHookDllLists(nullptr, writer));
+    EXPECT_TRUE(settings.saveGuiTabDisplay(nullptr, writer));
+    std::vector<std::wstring> listCalls; // the entries' own writes left out
+    for (const auto& call : writer.calls)
+        if (call.compare(0, 16, L"writeStubString ") != 0)
+            listCalls.push_back(call);
+    EXPECT_EQ((std::vector<std::wstring>{
+                  L"deleteStringArrayValues stubGlobalHookDLLs",
+                  L"writeStringArray stubGlobalHookDLLs",
+                  L"deleteStringArrayValues uiGlobalHookDLLs",
+                  L"writeStringArray uiGlobalHookDLLs",
+                  L"deleteIValues uiGlobalHookDisallow",
+                  L"writeUIntArray uiGlobalHookDisallow",
+                  L"deleteIValues guiTabDisplay",
+                  L"writeUIntArray guiTabDisplay",
+              }),
+              listCalls);
 }
