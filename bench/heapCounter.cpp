@@ -1,5 +1,7 @@
 #include "bench/heapCounter.h"
 
+#include "tests/support/importPatch.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -59,52 +61,9 @@ void* countingRealloc(void* block, size_t bytes)
     return realRealloc(block, bytes);
 }
 
-struct hookEntry {
-    const char* name;
-    void** real;
-    void* counting;
-};
-
-// Points the import entry of each named function at its counting wrapper.
-int patchImports(HMODULE module, hookEntry* hooks, size_t hookCount)
-{
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (directory.VirtualAddress == 0)
-        return 0;
-    int patched = 0;
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         import->Name != 0; ++import) {
-        if (import->OriginalFirstThunk == 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
-        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (size_t i = 0; i < hookCount; ++i) {
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), hooks[i].name) != 0)
-                    continue;
-                DWORD oldProtection = 0;
-                if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
-                                    &oldProtection))
-                    break;
-                *hooks[i].real = reinterpret_cast<void*>(addresses->u1.Function);
-                addresses->u1.Function = reinterpret_cast<ULONG_PTR>(hooks[i].counting);
-                VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, oldProtection, &oldProtection);
-                ++patched;
-            }
-        }
-    }
-    return patched;
-}
-
 bool install()
 {
-    hookEntry hooks[] = {
+    importPatch hooks[] = {
         {"HeapAlloc", reinterpret_cast<void**>(&realHeapAlloc), reinterpret_cast<void*>(&countingHeapAlloc)},
         {"HeapReAlloc", reinterpret_cast<void**>(&realHeapReAlloc), reinterpret_cast<void*>(&countingHeapReAlloc)},
         {"malloc", reinterpret_cast<void**>(&realMalloc), reinterpret_cast<void*>(&countingMalloc)},

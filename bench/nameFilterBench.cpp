@@ -7,6 +7,7 @@
 #include "settings/MemoryData.h"
 #include "settings/nameFilters.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "tests/support/importPatch.h"
 
 #include <atomic>
 #include <cstdio>
@@ -42,42 +43,13 @@ DWORD WINAPI countingGetFileAttributes(LPCWSTR path)
     return realGetFileAttributes(path);
 }
 
-// Points this program's import entry of the named function at a replacement; the real
-// function, or null when the entry was not found.
-void* replaceImport(const char* functionName, void* replacement)
-{
-    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         directory.VirtualAddress != 0 && import->Name != 0; ++import) {
-        if (import->OriginalFirstThunk == 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
-        auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++entries) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), functionName) != 0)
-                continue;
-            DWORD protection = 0;
-            VirtualProtect(&entries->u1.Function, sizeof entries->u1.Function, PAGE_READWRITE, &protection);
-            void* real = reinterpret_cast<void*>(entries->u1.Function);
-            entries->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&entries->u1.Function, sizeof entries->u1.Function, protection, &protection);
-            return real;
-        }
-    }
-    return nullptr;
-}
-
 bool hookGetFileAttributes()
 {
-    if (realGetFileAttributes == nullptr)
-        realGetFileAttributes = reinterpret_cast<getFileAttributesFunction>(
-            replaceImport("GetFileAttributesW", reinterpret_cast<void*>(&countingGetFileAttributes)));
+    if (realGetFileAttributes == nullptr) {
+        const importPatch patch = {"GetFileAttributesW", reinterpret_cast<void**>(&realGetFileAttributes),
+                                   reinterpret_cast<void*>(&countingGetFileAttributes)};
+        patchImports(nullptr, &patch, 1);
+    }
     return realGetFileAttributes != nullptr;
 }
 
@@ -481,12 +453,14 @@ LSTATUS WINAPI recordingRegQueryValue(HKEY key, LPCWSTR name, LPDWORD reserved, 
 bool hookRegistryCalls()
 {
     if (realRegSetValue == nullptr) {
-        realRegSetValue = reinterpret_cast<regSetValueFunction>(
-            replaceImport("RegSetValueExW", reinterpret_cast<void*>(&recordingRegSetValue)));
-        realRegDeleteValue = reinterpret_cast<regDeleteValueFunction>(
-            replaceImport("RegDeleteValueW", reinterpret_cast<void*>(&recordingRegDeleteValue)));
-        realRegQueryValue = reinterpret_cast<regQueryValueFunction>(
-            replaceImport("RegQueryValueExW", reinterpret_cast<void*>(&recordingRegQueryValue)));
+        const importPatch patches[] = {
+            {"RegSetValueExW", reinterpret_cast<void**>(&realRegSetValue), reinterpret_cast<void*>(&recordingRegSetValue)},
+            {"RegDeleteValueW", reinterpret_cast<void**>(&realRegDeleteValue),
+             reinterpret_cast<void*>(&recordingRegDeleteValue)},
+            {"RegQueryValueExW", reinterpret_cast<void**>(&realRegQueryValue),
+             reinterpret_cast<void*>(&recordingRegQueryValue)},
+        };
+        patchImports(nullptr, patches, sizeof patches / sizeof patches[0]);
     }
     return realRegSetValue != nullptr && realRegDeleteValue != nullptr && realRegQueryValue != nullptr;
 }
