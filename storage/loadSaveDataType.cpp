@@ -21,16 +21,20 @@ typedef hashMap<stubString, const wchar_t*, unsigned int, unsigned int> dllMapTy
 
 // ---- writing ----
 
+// Every append is checked: a text that could not be written whole (no memory) is reported by
+// ok(), never passed off as the whole text.
 class lineWriter {
 public:
     explicit lineWriter(memoryBuffer& out) : out_(out) {}
 
+    bool ok() const { return ok_; }
+
     void line(const char* name, const char* tag, const char* value)
     {
-        out_.appendText(name);
-        out_.appendText(tag);
-        out_.appendText(value);
-        out_.appendText("\r\n");
+        put(name);
+        put(tag);
+        put(value);
+        put("\r\n");
     }
     void dword(const char* name, DWORD value)
     {
@@ -50,21 +54,24 @@ public:
     // the 8-bit text anyway, and the lines after it must.
     void text(const char* name, const wchar_t* text, size_t maxChars)
     {
-        out_.appendText(name);
-        out_.appendText(":sstring:");
+        put(name);
+        put(":sstring:");
         for (size_t i = 0; text && i < maxChars; ++i) {
             char byte = static_cast<char>(text[i] & 0xFF);
             if (byte == '\0')
                 break;
             if (byte == '\n' || byte == '\r')
                 byte = '?';
-            out_.append(&byte, 1);
+            ok_ = out_.append(&byte, 1) && ok_;
         }
-        out_.appendText("\r\n");
+        put("\r\n");
     }
 
 private:
+    void put(const char* text) { ok_ = out_.appendText(text) && ok_; }
+
     memoryBuffer& out_;
+    bool ok_ = true;
 };
 
 // "%s-%u": the name of element index of an item.
@@ -375,10 +382,13 @@ template <typename List, typename Element> bool appendElement(List& list, const 
     return list.Add(element) == vectorSuccess;
 }
 
-// Reads the lines of one item; false when the text ended before a line it needed.
+// Reads the lines of one item; false when the text ended before a line it needed, or when an
+// element that was read could not be kept (no memory): the item does not hold what the text
+// says.
 bool readItem(lineReader& in, const loadSaveDataType& item)
 {
     bool ended = false;
+    bool kept = true;
     const char* name = item.name;
     void* address = item.address;
     lineValue value;
@@ -400,6 +410,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             stubString* element = new stubString(named && value.kind == lineValue::text ? text.c_str() : L"");
             if (!appendElement(list, element)) {
                 delete element;
+                kept = false;
                 break;
             }
         }
@@ -410,8 +421,11 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
         DWORD count = readCount(in, name, ended);
         list.RemoveAll();
         for (DWORD i = 0; i < count && !ended; ++i) {
-            if (readNamed(in, elementName(name, i).c_str(), value, nullptr, ended) && value.kind == lineValue::integer)
-                appendElement(list, static_cast<unsigned int>(value.number));
+            if (readNamed(in, elementName(name, i).c_str(), value, nullptr, ended) && value.kind == lineValue::integer &&
+                !appendElement(list, static_cast<unsigned int>(value.number))) {
+                kept = false;
+                break;
+            }
         }
         break;
     }
@@ -428,8 +442,13 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             lineValue number;
             bool numberRead =
                 readNamed(in, element.c_str(), number, nullptr, ended) && number.kind == lineValue::integer;
-            if (keyRead && numberRead)
+            if (keyRead && numberRead) {
                 map.SetAt(text.c_str(), static_cast<unsigned int>(number.number));
+                if (!map.PLookup(text.c_str())) { // no entry could be made
+                    kept = false;
+                    break;
+                }
+            }
         }
         break;
     }
@@ -452,7 +471,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             storeNumber(item, value);
         break;
     }
-    return !ended;
+    return !ended && kept;
 }
 
 bool readItemText(loadSaveDataTypeSet& set, lineReader& in)
@@ -545,17 +564,17 @@ bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer)
             if (item)
                 writeItem(out, *item);
         }
-    } catch (...) { // no memory for an element name: the text stays short
+        return out.ok();
+    } catch (...) { // no memory for an element name: the text is short
+        return false;
     }
-    return true;
 }
 
 bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text)
 {
+    // A short text is not appended: the string keeps what it held.
     memoryBuffer buffer;
-    writeItems(set, buffer);
-    appendItemText(text, buffer);
-    return true;
+    return writeItems(set, buffer) && appendItemText(text, buffer);
 }
 
 bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* name, const void* address)
@@ -567,7 +586,7 @@ bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* n
             return false;
         lineWriter out(buffer);
         writeItem(out, item);
-        return true;
+        return out.ok();
     } catch (...) { // no memory for an element name
         return false;
     }
@@ -592,8 +611,8 @@ bool readItems(loadSaveDataTypeSet& set, const char* text, size_t bytes)
     try {
         lineReader in(text, bytes);
         return readItemText(set, in);
-    } catch (...) { // no memory for a line: what was read stays
-        return true;
+    } catch (...) { // no memory for a line: what was read stays, the rest was not read
+        return false;
     }
 }
 

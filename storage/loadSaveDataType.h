@@ -76,21 +76,25 @@ bool addItem(loadSaveDataTypeSet& set, unsigned int typeCode, const wchar_t* nam
 // that name, otherwise null.
 loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, unsigned int hint);
 
-// Appends the text of every item to the buffer. Always true.
+// Appends the text of every item to the buffer. True when the whole text was appended; false
+// only when memory ran out on the way (the buffer then ends in a text cut short).
 bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer);
-// Appends the same text to a string (the 8-bit text converted from the ANSI code page).
+// Appends the same text to a string (the 8-bit text converted from the ANSI code page). False,
+// with the string as it was, when the text could not be made whole.
 bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text);
 
 // Single lines for the settings layers' own text forms, outside any set: the line(s) one item
 // of that type code, name and address writes, appended to the buffer (nothing for a null
-// address). False when the item could not be made.
+// address). False when the item could not be made or its lines not appended whole.
 bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* name, const void* address);
 // The buffer's 8-bit text appended to a string, converted from the ANSI code page.
 bool appendItemText(stubString& text, const memoryBuffer& buffer);
 
 // Reads the text into the registered variables. False when a line that was needed could not
-// be read at all (the text ended) or when the reading stopped early at a line that names no
-// item (the items after it keep their values); true otherwise.
+// be read at all (the text ended), when the reading stopped early at a line that names no
+// item (the items after it keep their values), or when memory ran out (the items read so far
+// stay set, an element that could not be kept is missing, the rest keep their values); true
+// otherwise.
 bool readItems(loadSaveDataTypeSet& set, const memoryBuffer& buffer);
 bool readItems(loadSaveDataTypeSet& set, const char* text, size_t bytes);
 // The wide form: the text is first converted to the ANSI code page. A null text gives false.

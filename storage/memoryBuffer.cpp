@@ -24,7 +24,7 @@ bool memoryBuffer::growTo(size_t bytes)
 {
     if (bytes <= capacity_)
         return true;
-    if (!heap_ || bytes > MAXDWORD)
+    if (!heap_ || bytes > MAXDWORD || allocationRefused())
         return false;
     void* block = data_ ? HeapReAlloc(heap_, 0, data_, bytes) : HeapAlloc(heap_, 0, bytes);
     if (!block)
@@ -115,7 +115,7 @@ bool memoryBuffer::loadFromFile(const wchar_t* path)
     DWORD total = 0;
     if (ok && size.QuadPart > 0) {
         DWORD wanted = static_cast<DWORD>(size.QuadPart);
-        block = static_cast<BYTE*>(HeapAlloc(heap_, 0, wanted));
+        block = allocationRefused() ? nullptr : static_cast<BYTE*>(HeapAlloc(heap_, 0, wanted));
         ok = block != nullptr;
         // The file may shrink meanwhile: keep what could be read.
         while (ok && total < wanted) {

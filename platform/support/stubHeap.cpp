@@ -1,5 +1,6 @@
 #include "platform/support/stubHeap.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -7,6 +8,8 @@ namespace {
 
 HANDLE g_stubHeap = nullptr;
 bool g_stubHeapDestroyed = false; // blocks of a destroyed heap are gone: never free them elsewhere
+
+std::atomic<allocationRefusal> g_allocationRefusal{nullptr};
 
 HANDLE heapForBlocks()
 {
@@ -52,13 +55,28 @@ void destroyStubHeap()
     }
 }
 
+void setAllocationRefusal(allocationRefusal refuse)
+{
+    g_allocationRefusal.store(refuse);
+}
+
+bool allocationRefused()
+{
+    const allocationRefusal refuse = g_allocationRefusal.load();
+    return refuse != nullptr && refuse();
+}
+
 void* twlHeapAlloc(DWORD flags, SIZE_T bytes)
 {
+    if (allocationRefused())
+        return nullptr;
     return HeapAlloc(heapForBlocks(), flags, bytes);
 }
 
 void* twlHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
 {
+    if (allocationRefused())
+        return nullptr;
     return HeapAlloc(heap ? heap : heapForBlocks(), flags, bytes);
 }
 
@@ -66,6 +84,8 @@ void* twlHeapReAlloc(DWORD flags, void* block, SIZE_T bytes)
 {
     if (!block)
         return twlHeapAlloc(flags, bytes);
+    if (allocationRefused())
+        return nullptr;
     return HeapReAlloc(heapForBlocks(), flags, block, bytes ? bytes : 1);
 }
 
@@ -93,7 +113,11 @@ BOOL twlHeaps::addHeap(HANDLE heap)
     for (HANDLE known : registeredHeaps())
         if (known == heap)
             return TRUE;
-    registeredHeaps().push_back(heap);
+    try {
+        registeredHeaps().push_back(heap);
+    } catch (...) { // no memory for one more entry
+        return FALSE;
+    }
     return TRUE;
 }
 

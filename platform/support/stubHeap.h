@@ -23,7 +23,18 @@ void* twlHeapReAlloc(DWORD flags, void* block, SIZE_T bytes);
 void twlHeapFree(HANDLE heap, DWORD flags, void* block);
 void twlHeapFree(DWORD flags, void* block);
 
+// Test seam: a function asked before every block that the support heap, heap-managed objects
+// and the memory buffers' private heaps are to allocate; when it answers true, that
+// allocation fails as it would on a full heap. It lets tests show how every operation behaves
+// when memory runs out at any allocation. The program never sets it: without one (null, the
+// state from start) nothing is asked.
+typedef bool (*allocationRefusal)();
+void setAllocationRefusal(allocationRefusal refuse);
+// Whether the allocation about to be made is to fail: the seam's answer, false without one.
+bool allocationRefused();
+
 // Registry of private heaps the program made with HeapCreate (for heap diagnostics).
+// Registration never throws: false when the registry cannot hold one more heap.
 class twlHeaps {
 public:
     static BOOL addHeap(HANDLE heap);
