@@ -58,6 +58,43 @@ template <typename Char> void endWithNul(Char* buffer, DWORD elements, DWORD dat
     buffer[touched < elements ? touched : elements - 1] = 0;
 }
 
+// Runs a read or write whose allocations (texts, lists, the snapshot) may fail: no memory is
+// a false result, never an exception that leaves the back-end.
+template <class Body> bool noMemoryIsFalse(Body body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reports a failed write to the log; a report that cannot be made costs the write nothing.
+template <class Name> void report(const wchar_t* log, LONG status, const char* operation, Name name)
+{
+    if (!log)
+        return;
+    try {
+        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), operation, name);
+    } catch (...) {
+    }
+}
+
+// Sets a name map's entry; false when it could not be made (out of memory), and then an entry
+// that was not there before is not left behind half made.
+bool setName(readWriteSettings::valueNameMap& names, const wchar_t* name, const wchar_t* value)
+{
+    const bool had = names.PLookup(name) != nullptr;
+    try {
+        names.SetAt(name, value);
+    } catch (...) {
+        if (!had)
+            names.RemoveKey(name);
+        return false;
+    }
+    return names.PLookup(name) != nullptr;
+}
+
 bool isTextType(DWORD type)
 {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
@@ -101,21 +138,19 @@ const registryValueSnapshot* readWriteSettingsToRegistry::keptValues()
 {
     if (!snapshotAllowed || !currentKey)
         return nullptr;
-    if (!valueSnapshot.taken())
-        valueSnapshot.take(currentKey);
+    if (!valueSnapshot.taken() && !valueSnapshot.take(currentKey))
+        return nullptr; // no memory for it: the reads ask the registry
     return &valueSnapshot;
 }
 
-template <class Use> void readWriteSettingsToRegistry::withWalk(Use use)
+template <class Use> bool readWriteSettingsToRegistry::withWalk(Use use)
 {
-    if (const registryValueSnapshot* kept = keptValues()) {
-        use(*kept);
-        return;
-    }
+    if (const registryValueSnapshot* kept = keptValues())
+        return use(*kept);
     registryValueSnapshot once; // without a key: empty, nothing listed
-    if (currentKey)
-        once.take(currentKey);
-    use(once);
+    if (currentKey && !once.take(currentKey))
+        return false;
+    return use(once);
 }
 
 registryValueSnapshot::lookup readWriteSettingsToRegistry::snapshotLookup(const wchar_t* name,
@@ -252,19 +287,26 @@ bool readWriteSettingsToRegistry::queryText(const wchar_t* name, stubString& tex
 
 bool readWriteSettingsToRegistry::readStubString(const wchar_t* name, stubString& value)
 {
-    return queryText(name, value);
+    return noMemoryIsFalse([&] { return queryText(name, value); });
 }
 
 bool readWriteSettingsToRegistry::readCString(const wchar_t* name, CString& value)
 {
-    stubString text;
-    if (!queryText(name, text))
-        return false;
-    value = text.c_str();
-    return true;
+    return noMemoryIsFalse([&] {
+        stubString text;
+        if (!queryText(name, text))
+            return false;
+        value = text.c_str();
+        return true;
+    });
 }
 
 bool readWriteSettingsToRegistry::readStubStringA(const char* name, stubString& value)
+{
+    return noMemoryIsFalse([&] { return queryNarrowText(name, value); });
+}
+
+bool readWriteSettingsToRegistry::queryNarrowText(const char* name, stubString& value)
 {
     if (!currentKey)
         return false;
@@ -311,6 +353,11 @@ LONG readWriteSettingsToRegistry::readPaddedText(const wchar_t* name, wchar_t* b
 }
 
 bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
+{
+    return noMemoryIsFalse([&] { return queryBuffer(name, buffer, bufferChars); });
+}
+
+bool readWriteSettingsToRegistry::queryBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
 {
     if (!currentKey)
         return false;
@@ -364,8 +411,7 @@ LONG readWriteSettingsToRegistry::setReported(const wchar_t* log, const wchar_t*
 {
     forgetValues();
     LONG status = RegSetValueExW(currentKey, name, 0, type, static_cast<const BYTE*>(data), bytes);
-    if (log)
-        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), operation, name);
+    report(log, status, operation, name);
     return status;
 }
 
@@ -389,13 +435,14 @@ bool readWriteSettingsToRegistry::writeStubStringA(const wchar_t* log, const cha
     if (!currentKey)
         return false;
     forgetValues();
-    stubString wideName(name);
-    const wchar_t* text = value;
-    LONG status = RegSetValueExW(currentKey, wideName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                 static_cast<DWORD>((value.GetLength() + 1) * sizeof(wchar_t)));
-    if (log)
-        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), "setting string value", name);
-    return status == ERROR_SUCCESS;
+    return noMemoryIsFalse([&] {
+        stubString wideName(name);
+        const wchar_t* text = value;
+        LONG status = RegSetValueExW(currentKey, wideName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                     static_cast<DWORD>((value.GetLength() + 1) * sizeof(wchar_t)));
+        report(log, status, "setting string value", name);
+        return status == ERROR_SUCCESS;
+    });
 }
 
 bool readWriteSettingsToRegistry::writeStringA(const wchar_t* log, const char* name, const char* text)
@@ -405,8 +452,7 @@ bool readWriteSettingsToRegistry::writeStringA(const wchar_t* log, const char* n
     forgetValues();
     DWORD bytes = text ? static_cast<DWORD>(std::strlen(text) + 1) : 0;
     LONG status = RegSetValueExA(currentKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
-    if (log)
-        logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), "setting string value", name);
+    report(log, status, "setting string value", name);
     return status == ERROR_SUCCESS;
 }
 
@@ -492,17 +538,26 @@ bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNam
 {
     if (!prefix)
         return false;
-    withWalk([&](const registryValueSnapshot& walked) {
-        walked.forEachListed(prefix,
-                             [&names](const registryValueSnapshot::value& listed) { names.SetAt(listed.name, listed.name); });
+    return noMemoryIsFalse([&] {
+        return withWalk([&](const registryValueSnapshot& walked) {
+            bool all = true;
+            walked.forEachListed(prefix, [&](const registryValueSnapshot::value& listed) {
+                all = all && setName(names, listed.name, listed.name);
+            });
+            return all;
+        });
     });
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
 // String vectors
 
 bool readWriteSettingsToRegistry::readStringVector(const wchar_t* base, std::vector<CString>& values)
+{
+    return noMemoryIsFalse([&] { return readVectorItems(base, values); });
+}
+
+bool readWriteSettingsToRegistry::readVectorItems(const wchar_t* base, std::vector<CString>& values)
 {
     DWORD count = 0;
     const valueName countName = valueName::vectorCount(base);
@@ -539,8 +594,15 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
     const valueName prefix = valueName::numberPrefix(base);
     if (!prefix.ok())
         return true;
+    return noMemoryIsFalse([&] { return readNumberItems(prefix, values); });
+}
+
+bool readWriteSettingsToRegistry::readNumberItems(const valueName& prefix, CStubVector<unsigned int>& values)
+{
     valueNameMap names(10);
-    enumValueNames(prefix, names);
+    if (!enumValueNames(prefix, names))
+        return false; // not every name could be kept
+    bool all = true;
     values.Reserve(names.GetCount());
     auto position = names.GetStartPosition();
     while (position) {
@@ -555,9 +617,10 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
         DWORD value = 0;
         if (!readDword(name, value))
             continue;
-        values.SetAtGrow(static_cast<unsigned int>(index), value); // skipped when it cannot grow
+        if (values.SetAtGrow(static_cast<unsigned int>(index), value) != vectorSuccess)
+            all = false; // the array cannot grow: this element is lost
     }
-    return true;
+    return all;
 }
 
 bool readWriteSettingsToRegistry::writeUIntArray(const wchar_t* log, const CStubVector<unsigned int>& values,
@@ -584,21 +647,33 @@ bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, 
     // would give (the text up to its first NUL or the end of the data). The names go into a
     // name map as enumValueNames fills it, each mapped to its text, so the list keeps the map's
     // walk order.
+    return noMemoryIsFalse([&] { return readListItems(prefix, values); });
+}
+
+bool readWriteSettingsToRegistry::readListItems(const valueName& prefix, CVector<stubString*>& values)
+{
     valueNameMap texts(10);
-    withWalk([&](const registryValueSnapshot& walked) {
-        walked.forEachListed(prefix, [&texts](const registryValueSnapshot::value& listed) {
+    const bool walked = withWalk([&](const registryValueSnapshot& snapshot) {
+        bool all = true;
+        snapshot.forEachListed(prefix, [&](const registryValueSnapshot::value& listed) {
             const wchar_t* data = reinterpret_cast<const wchar_t*>(listed.data);
-            texts.SetAt(listed.name, stubString(data, static_cast<int>(textLength(data, listed.dataBytes / sizeof(wchar_t)))));
+            const stubString text(data, static_cast<int>(textLength(data, listed.dataBytes / sizeof(wchar_t))));
+            all = all && setName(texts, listed.name, text);
         });
+        return all;
     });
+    if (!walked)
+        return false;
     auto position = texts.GetStartPosition();
     while (position) {
         const stubString* name = nullptr;
         const stubString* text = nullptr;
         texts.GetNextAssoc(position, name, text);
         stubString* item = new stubString(*text);
-        if (values.Add(item) != 4)
+        if (values.Add(item) != vectorSuccess) {
             delete item; // the list could not grow: not added, not leaked
+            return false;
+        }
     }
     return true;
 }
@@ -697,6 +772,11 @@ template <class Counts> DWORD countDllCandidates(HKEY key, Counts counts)
 bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
 {
     map.RemoveAll();
+    return noMemoryIsFalse([&] { return readDllPairs(map); });
+}
+
+bool readWriteSettingsToRegistry::readDllPairs(dllMap& map)
+{
     // Every text and every 4-byte number of the key counts; half of them are taken as pairs.
     const auto counts = [](DWORD type, DWORD dataBytes) {
         return type == REG_SZ || (type == REG_DWORD && dataBytes == 4);
@@ -717,8 +797,11 @@ bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
         bool numberRead = source.readWriteSettingsToRegistry::readDword(valueName::dllNumber(i), number);
         bool nameRead =
             source.readWriteSettingsToRegistry::readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
-        if (numberRead && nameRead)
+        if (numberRead && nameRead) {
             map.SetAt(dllName, number);
+            if (!map.PLookup(dllName))
+                return false; // no entry could be made
+        }
     }
     return true;
 }
@@ -727,6 +810,11 @@ bool readWriteSettingsToRegistry::writeDllMap(const wchar_t* log, const dllMap& 
 {
     deleteSValues(L"dll", kDllEntriesCleared);
     deleteIValues(L"dll", kDllEntriesCleared);
+    return noMemoryIsFalse([&] { return writeDllPairs(log, map); });
+}
+
+bool readWriteSettingsToRegistry::writeDllPairs(const wchar_t* log, const dllMap& map)
+{
     unsigned int i = 0;
     auto position = map.GetStartPosition();
     while (position) {

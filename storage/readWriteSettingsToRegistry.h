@@ -28,6 +28,11 @@
 // (readStubStringA, readCharBuffer) always ask the registry. A snapshot holds the names and
 // data of the key's values, at most 520 bytes of data each.
 //
+// Memory. No operation throws: where memory runs out, the operation returns false (a list or
+// map read keeps what it added so far, as after any failed read). A snapshot that cannot be
+// taken for want of memory is not kept; the reads then ask the registry, and a list read
+// that cannot walk the key at all returns false.
+//
 // CONTRACT: within one object, reads after the snapshot was taken answer from the key as it
 // was then: changes that others make to the key meanwhile are not seen (the reads that are
 // left to the registry may see them). A write or delete through the object, and setKey, drop
@@ -117,8 +122,9 @@ private:
     // The snapshot, taken now when there is none; null where none is kept.
     const registryValueSnapshot* keptValues();
     // Calls use(const registryValueSnapshot&) with a walk of the key: the kept snapshot, or
-    // one taken for this call alone where none is kept.
-    template <class Use> void withWalk(Use use);
+    // one taken for this call alone where none is kept, and returns its result; false when
+    // there was no memory for a walk.
+    template <class Use> bool withWalk(Use use);
     // The snapshot's answer for a read of this name; unknown where no snapshot is held.
     registryValueSnapshot::lookup snapshotLookup(const wchar_t* name, registryValueSnapshot::value& found) const;
     // Drops the snapshot: the key is about to change through this object.
@@ -126,6 +132,15 @@ private:
     bool queryScalar(const wchar_t* name, void* value, DWORD bytes);
     LONG readPaddedText(const wchar_t* name, wchar_t* buffer, DWORD bufferChars, DWORD& dataBytes);
     bool queryText(const wchar_t* name, stubString& text);
+    // The bodies of the reads and writes that allocate; their public operations turn an
+    // exception (no memory) into false.
+    bool queryNarrowText(const char* name, stubString& value);
+    bool queryBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars);
+    bool readVectorItems(const wchar_t* base, std::vector<CString>& values);
+    bool readNumberItems(const valueName& prefix, CStubVector<unsigned int>& values);
+    bool readListItems(const valueName& prefix, CVector<stubString*>& values);
+    bool readDllPairs(dllMap& map);
+    bool writeDllPairs(const wchar_t* log, const dllMap& map);
     bool setScalar(const wchar_t* log, const wchar_t* name, DWORD type, const void* data, DWORD bytes,
                    const char* operation);
     LONG setReported(const wchar_t* log, const wchar_t* name, DWORD type, const void* data, DWORD bytes,

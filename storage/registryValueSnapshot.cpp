@@ -63,7 +63,18 @@ void registryValueSnapshot::clear()
     plainNames_ = true;
 }
 
-void registryValueSnapshot::take(HKEY key)
+bool registryValueSnapshot::take(HKEY key)
+{
+    try {
+        walk(key);
+        return true;
+    } catch (...) { // no memory for the names, the data or the table: a half walk is no snapshot
+        clear();
+        return false;
+    }
+}
+
+void registryValueSnapshot::walk(HKEY key)
 {
     clear();
     taken_ = true;

@@ -53,8 +53,10 @@ public:
     registryValueSnapshot& operator=(const registryValueSnapshot&) = delete;
 
     // Forgets what was held, then walks key (not owned, not closed). A key that cannot be
-    // walked gives an empty snapshot that is not complete.
-    void take(HKEY key);
+    // walked gives an empty snapshot that is not complete. True when a snapshot was taken;
+    // false when memory ran out on the way: then nothing is kept (taken() is false) and the
+    // owner asks the registry instead. Never throws.
+    bool take(HKEY key);
     // Forgets what was held; taken() is false afterwards.
     void clear();
 
@@ -111,6 +113,7 @@ private:
         bool listed;
     };
 
+    void walk(HKEY key);
     void add(const wchar_t* name, DWORD nameChars, DWORD type, const BYTE* data, DWORD dataBytes, bool listed);
     bool addSkipped(HKEY key, DWORD index, std::vector<wchar_t>& nameBuffer);
     void buildTable();

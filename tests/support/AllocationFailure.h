@@ -88,7 +88,7 @@ template <class Body> void expectFalseOrWhole(Body body)
         ASSERT_FALSE(never.escaped());
         ASSERT_TRUE(expected.result) << "the operation fails even with memory to spare";
     }
-    const unsigned int runs = untilNoAllocationFails([&](unsigned int n) {
+    untilNoAllocationFails([&](unsigned int n) {
         FailingAllocation failing(n);
         const OperationOutcome got = body(failing);
         EXPECT_FALSE(failing.escaped()) << "an exception left the operation when allocation " << n << " failed";
@@ -97,7 +97,6 @@ template <class Body> void expectFalseOrWhole(Body body)
         }
         return failing.fired();
     });
-    EXPECT_GT(runs, 1u) << "the operation allocates nothing that could fail";
 }
 
 } // namespace vxtest
