@@ -77,12 +77,15 @@ void readWriteSettingsToFile::setFileName(const wchar_t* fileName)
 {
     delete[] fileName_;
     fileName_ = nullptr;
+    fileNameLost_ = false;
     if (!fileName)
         return;
     size_t length = wcslen(fileName);
     fileName_ = new (std::nothrow) wchar_t[length + 1];
     if (fileName_)
         wmemcpy(fileName_, fileName, length + 1);
+    else
+        fileNameLost_ = true; // flush cannot write the file it was given: it fails
 }
 
 void readWriteSettingsToFile::removeAllValues()
@@ -155,7 +158,7 @@ const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findValue(co
 bool readWriteSettingsToFile::flush()
 {
     if (!fileName_)
-        return true;
+        return !fileNameLost_;
     // The file's size is known before it is built: one block, filled record by record.
     size_t total = 4;
     for (const auto& item : store_)
@@ -255,7 +258,8 @@ bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
                 break;
             }
         }
-    } catch (...) { // no memory: the records read so far stay
+    } catch (...) { // no memory: the records read so far stay, the rest are lost
+        return false;
     }
     return true;
 }
@@ -374,8 +378,12 @@ bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& va
 
 bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& value)
 {
-    stubString wideName(name ? name : "");
-    return readStubString(static_cast<const wchar_t*>(wideName), value);
+    try {
+        stubString wideName(name ? name : "");
+        return readStubString(static_cast<const wchar_t*>(wideName), value);
+    } catch (...) { // no memory for the wide name
+        return false;
+    }
 }
 
 bool readWriteSettingsToFile::readCString(const wchar_t* name, CString& value)
@@ -433,8 +441,12 @@ bool readWriteSettingsToFile::writeStubString(const wchar_t*, const wchar_t* nam
 
 bool readWriteSettingsToFile::writeStubStringA(const wchar_t* log, const char* name, const stubString& value)
 {
-    stubString wideName(name ? name : "");
-    return writeStubString(log, static_cast<const wchar_t*>(wideName), value);
+    try {
+        stubString wideName(name ? name : "");
+        return writeStubString(log, static_cast<const wchar_t*>(wideName), value);
+    } catch (...) { // no memory for the wide name
+        return false;
+    }
 }
 
 bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, const CString& value)
@@ -482,8 +494,8 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
             continue;
         try {
             values.push_back(CString(textOf(*entry).c_str()));
-        } catch (...) {
-            return true;
+        } catch (...) { // no memory: the items after this one are not read
+            return false;
         }
     }
     return true;
@@ -503,7 +515,7 @@ bool readWriteSettingsToFile::readUIntArray(CStubVector<unsigned int>& values, c
         if (!itemName.ok() || !readUInt(itemName, value))
             break;
         if (values.Add(value) != vectorSuccess)
-            break;
+            return false; // no memory: this element and the rest are lost
     }
     return true;
 }
@@ -532,11 +544,11 @@ bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, cons
         try {
             text = new stubString(textOf(*entry).c_str());
         } catch (...) {
-            break;
+            return false; // no memory: this item and the rest are lost
         }
         if (values.Add(text) != vectorSuccess) {
             delete text;
-            break;
+            return false;
         }
     }
     return true;
@@ -598,11 +610,20 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
 {
     map.RemoveAll();
     for (unsigned int i = 0;; ++i) {
-        stubString text;
+        // The map ends at the first index without a name and a number; a name that is there
+        // but cannot be copied (no memory) is no end of the map but a failed read.
+        const valueEntry* name = findString(valueName::dllName(i));
         unsigned int number = 0;
-        if (!readStubString(valueName::dllName(i), text) || !readUInt(valueName::dllNumber(i), number))
+        if (!name || !readUInt(valueName::dllNumber(i), number))
             break;
-        map.SetAt(static_cast<const wchar_t*>(text), number);
+        try {
+            const std::wstring text = textOf(*name);
+            map.SetAt(text.c_str(), number);
+            if (!map.PLookup(text.c_str()))
+                return false; // no entry could be made
+        } catch (...) {
+            return false;
+        }
     }
     return true;
 }
@@ -614,11 +635,11 @@ bool readWriteSettingsToFile::writeDllMap(const wchar_t* log, const dllMap& map)
     bool ok = true;
     unsigned int i = 0;
     for (auto position = map.GetStartPosition(); position;) {
-        stubString key;
-        unsigned int number = 0;
+        const stubString* key = nullptr;
+        const unsigned int* number = nullptr;
         map.GetNextAssoc(position, key, number);
-        ok = writeStubString(log, valueName::dllName(i), key) && ok;
-        ok = writeUInt(log, valueName::dllNumber(i), number) && ok;
+        ok = writeStubString(log, valueName::dllName(i), *key) && ok;
+        ok = writeUInt(log, valueName::dllNumber(i), *number) && ok;
         ++i;
     }
     return ok;

@@ -58,7 +58,8 @@ public:
     // Writes the file (flush; its result is dropped), then frees every entry.
     ~readWriteSettingsToFile() override;
 
-    // The file that flush writes; null for none. The text is copied.
+    // The file that flush writes; null for none. The text is copied; when there is no memory
+    // for the copy, flush fails (it has no file to write).
     void setFileName(const wchar_t* fileName);
     const wchar_t* getFileName() const { return fileName_; }
 
@@ -79,7 +80,7 @@ public:
     // one of the same name. A record whose name is not whole UTF-16 characters ending with a
     // NUL counts as damage too: reading stops there. A name with a NUL inside is stored under
     // its text up to that NUL. False only when the file cannot be opened and read or holds no
-    // count.
+    // count, or when memory runs out (the records stored so far stay, the rest are lost).
     bool loadFromFile(const wchar_t* fileName);
     // The same for the bytes of a settings file in memory (length bytes at bytes; the store
     // keeps copies, none of the bytes themselves).
@@ -90,7 +91,8 @@ public:
     bool applyToKey(HKEY key) const;
 
     // With a file name: writes the settings file, true when it was created, written and closed
-    // (a file that could not be written whole is deleted). Without one: true.
+    // (a file that could not be written whole is deleted). Without one: true (false when the
+    // name given could not be kept).
     bool flush() override;
     // Not supported by this back-end: false, nothing added.
     bool enumValueNames(const wchar_t* prefix, valueNameMap& names) override;
@@ -166,4 +168,5 @@ private:
     storeArena arena_;
     valueStore store_{&arena_};
     wchar_t* fileName_ = nullptr; // owned copy, or null
+    bool fileNameLost_ = false;   // a file name was given but could not be copied
 };

@@ -396,8 +396,12 @@ bool readWriteSettingsToRegistryCopy::writeStubStringA(const wchar_t*, const cha
 {
     if (!name)
         return false;
-    const stubString wideName(name);
-    return setText(wideName, value, static_cast<size_t>(value.GetLength()));
+    try {
+        const stubString wideName(name);
+        return setText(wideName, value, static_cast<size_t>(value.GetLength()));
+    } catch (...) { // no memory for the wide name: this one write fails, as it would directly
+        return false;
+    }
 }
 
 // The registry converts a narrow name and text from the ANSI code page (RegSetValueExA).
@@ -405,11 +409,15 @@ bool readWriteSettingsToRegistryCopy::writeStringA(const wchar_t*, const char* n
 {
     if (!name)
         return false;
-    const stubString wideName(name);
-    if (!text)
-        return addRecord(wideName, REG_SZ, nullptr, 0);
-    const stubString wideText(text);
-    return setText(wideName, wideText, static_cast<size_t>(wideText.GetLength()));
+    try {
+        const stubString wideName(name);
+        if (!text)
+            return addRecord(wideName, REG_SZ, nullptr, 0);
+        const stubString wideText(text);
+        return setText(wideName, wideText, static_cast<size_t>(wideText.GetLength()));
+    } catch (...) { // no memory for the wide texts: this one write fails, as it would directly
+        return false;
+    }
 }
 
 bool readWriteSettingsToRegistryCopy::writeStringVector(const wchar_t* log, const wchar_t* base,
@@ -573,13 +581,13 @@ bool readWriteSettingsToRegistryCopy::writeDllMap(const wchar_t*, const dllMap& 
     unsigned int i = 0;
     auto position = map.GetStartPosition();
     while (position) {
-        stubString dllName;
-        unsigned int number = 0;
+        const stubString* dllName = nullptr; // the map's own entry: nothing to allocate
+        const unsigned int* number = nullptr;
         map.GetNextAssoc(position, dllName, number);
         const valueName nameValue = valueName::dllName(i);
-        if (!setText(usable(nameValue), dllName, static_cast<size_t>(dllName.GetLength())))
+        if (!setText(usable(nameValue), *dllName, static_cast<size_t>(dllName->GetLength())))
             continue; // the next entry takes this index, as in the registry
-        const DWORD value = number;
+        const DWORD value = *number;
         const valueName numberValue = valueName::dllNumber(i);
         if (!addRecord(usable(numberValue), REG_DWORD, &value, sizeof value))
             continue;
