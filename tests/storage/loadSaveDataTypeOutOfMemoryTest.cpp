@@ -6,12 +6,12 @@
 #include "containers/hashMap.h"
 #include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
+#include "storage/dllMapEntries.h"
 #include "support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 
 #include <cwchar>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -76,15 +76,8 @@ struct itemVariables {
         out += L" numbers";
         for (unsigned int i = 0; i < numbers.GetCount(); ++i)
             out += L" " + std::to_wstring(numbers.GetAt(i));
-        std::map<std::wstring, unsigned int> entries;
-        for (auto position = dlls.GetStartPosition(); position;) {
-            stubString name;
-            unsigned int number = 0;
-            dlls.GetNextAssoc(position, name, number);
-            entries[name.c_str()] = number;
-        }
         out += L" dlls";
-        for (const auto& entry : entries)
+        for (const auto& entry : vxtest::entries(dlls))
             out += L" " + entry.first + L"=" + std::to_wstring(entry.second);
         return std::string(out.begin(), out.end()); // ASCII only
     }

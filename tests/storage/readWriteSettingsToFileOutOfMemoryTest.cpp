@@ -6,13 +6,13 @@
 #include "containers/hashMap.h"
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
+#include "storage/dllMapEntries.h"
 #include "support/AllocationFailure.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -82,15 +82,8 @@ struct fileRun {
         out += " numbers";
         for (unsigned int i = 0; i < numbers.GetCount(); ++i)
             out += " " + std::to_string(numbers.GetAt(i));
-        std::map<std::wstring, unsigned int> entries;
-        for (auto position = dlls.GetStartPosition(); position;) {
-            stubString name;
-            unsigned int number = 0;
-            dlls.GetNextAssoc(position, name, number);
-            entries[name.c_str()] = number;
-        }
         out += " dlls";
-        for (const auto& entry : entries)
+        for (const auto& entry : vxtest::entries(dlls))
             out += " " + narrow(entry.first) + "=" + std::to_string(entry.second);
         out += "\nloaded:" + describe(loaded) + "\nfresh:" + describe(fresh) + "\nfile:" +
                std::to_string(std::hash<std::string>()(vxtest::readFileBytes(outputFile)));

@@ -3,6 +3,8 @@
 // the whole test, with a reader/writer pointed at it, and raw access to what was stored.
 #include "support/RegistrySandbox.h"
 
+#include "storage/dllMapEntries.h"
+
 #include "containers/CVector.h"
 #include "containers/hashMap.h"
 #include "platform/support/stubString.h"
@@ -41,20 +43,6 @@ inline std::vector<std::wstring> walk(const readWriteSettings::valueNameMap& nam
         names.GetNextAssoc(position, name, same);
         EXPECT_EQ(name, same);
         result.push_back(name.c_str());
-    }
-    return result;
-}
-
-// The entries of a DLL map, by name.
-inline std::map<std::wstring, unsigned int> entries(const readWriteSettings::dllMap& map)
-{
-    std::map<std::wstring, unsigned int> result;
-    auto position = map.GetStartPosition();
-    while (position) {
-        stubString name;
-        unsigned int number = 0;
-        map.GetNextAssoc(position, name, number);
-        result[name.c_str()] = number;
     }
     return result;
 }
