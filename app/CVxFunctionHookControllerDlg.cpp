@@ -2,12 +2,12 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CIndexedFileDialog.h"
-#include "location/productFolders.h"
 #include "location/productRegistryKey.h"
+#include "optionBoxes/hookOptionBoxes.h"
+#include "optionBoxes/hookOptionsRoad.h"
 #include "platform/framework/CWinApp.h"
 #include "resources/resource.h"
 #include "settings/MemoryData.h"
-#include "storage/readWriteSettingsToRegistry.h"
 
 #include <shellapi.h>
 
@@ -20,94 +20,8 @@ const wchar_t kTitleSuffix[] = L" x64";
 const wchar_t kDescription[] = L"The options on this dialog allow you to control some data logging "
                                L"options in Velotrace";
 const wchar_t kLogFileFilter[] = L"VX Log Files (*.txt)|*.txt|All Files (*.*)|*.*||";
-const wchar_t kRegistryErrorText[] = L"Error writing to registry, try again as administrator";
-const wchar_t kRegistryErrorCaption[] = L"Registry Error";
-// The general settings value behind "Track DllMain hook".
-const wchar_t kDllMainHookValueName[] = L"debugDllMainHook";
 const UINT kLogFileTimerPeriod = 100; // milliseconds
 const UINT_PTR kLastTimerId = 100;
-
-// A path record field: at most 259 characters of `text`, then NULs to the end
-// of the buffer.
-template <size_t N> void copyPath(wchar_t (&field)[N], const CString& text)
-{
-    const size_t length = static_cast<size_t>(text.GetLength()) < N - 1 ? static_cast<size_t>(text.GetLength()) : N - 1;
-    const wchar_t* source = text;
-    for (size_t i = 0; i < N; ++i)
-        field[i] = i < length ? source[i] : L'\0';
-}
-
-// What Select All and Deselect All (and Reset, which deselects) do to a box.
-enum allBoxes {
-    follow,      // checked by Select All, cleared by Deselect All
-    notSelected, // cleared by Deselect All; Select All leaves it unchecked
-    cleared,     // cleared by both
-    kept,        // neither touches it
-};
-
-// The record field that a box shows: a switch of the function hook information debug
-// options, of the profiler hook tracing options, or a general settings flag.
-struct boxField {
-    int _fhiDebugData::*fhi;
-    int _profilerHookDebugData::*phi;
-    int SettingData::*general;
-
-    int& of(MemoryData& settings) const
-    {
-        if (fhi)
-            return settings.fhiDebugData.*fhi;
-        if (phi)
-            return settings.phdd.*phi;
-        return settings.*general;
-    }
-};
-constexpr boxField fhiSwitch(int _fhiDebugData::*field) { return {field, nullptr, nullptr}; }
-constexpr boxField phiSwitch(int _profilerHookDebugData::*field) { return {nullptr, field, nullptr}; }
-constexpr boxField generalFlag(int SettingData::*field) { return {nullptr, nullptr, field}; }
-
-struct optionBox {
-    int id;
-    boxField field;
-    allBoxes all;
-};
-
-// Every option box once, in the order of the dialog's box table: its field, and what Select
-// All and Deselect All do to it. Loading sets each box from its field; saving copies each
-// box into its field.
-// clang-format off
-const optionBox kOptionBoxes[] = {
-    // affects hooking speed
-    {IDC_DO_DISASSEMBLY,                  fhiSwitch(&_fhiDebugData::fhiDebugDoDisassembly),                follow},
-    {IDC_WRITE_DISASSEMBLY_TO_LOG,        fhiSwitch(&_fhiDebugData::fhiDebugWriteDisassemblyToLog),        follow},
-    {IDC_SHOW_DISASSEMBLY,                fhiSwitch(&_fhiDebugData::fhiDebugShowDisassembly),              follow},
-    {IDC_TRACK_FHI_IN_LOG_FILE,           fhiSwitch(&_fhiDebugData::fhiDebugTrackFHIInLogFile),            follow},
-    {IDC_TRACK_DOTNET_PROFILER,           phiSwitch(&_profilerHookDebugData::trackDotNetProfiler),         follow},
-    {IDC_TRACK_FUNCTION_HOOKING,          phiSwitch(&_profilerHookDebugData::trackFunctionHooking),        follow},
-    {IDC_TRACK_FILE_LINE_HOOKS,           phiSwitch(&_profilerHookDebugData::trackFileLineHooks),          follow},
-    {IDC_DISASSEMBLE_LINE_HOOKING,        phiSwitch(&_profilerHookDebugData::disassembleLineHooking),      follow},
-    {IDC_HIDE_SYMBOL_NAMES,               phiSwitch(&_profilerHookDebugData::hideSymbolNames),             cleared},
-    {IDC_HIDE_FILENAMES,                  phiSwitch(&_profilerHookDebugData::hideFilenames),               cleared},
-    // affects execution speed once hooking is complete
-    {IDC_TRACK_FUNCTION_CALLS_ENTRY_EXIT, phiSwitch(&_profilerHookDebugData::trackFunctionCallsEntryExit), follow},
-    {IDC_TRACK_FUNCTION_CALLS_EXTRA,      phiSwitch(&_profilerHookDebugData::trackFunctionCallsExtra),     kept},
-    {IDC_TRACK_FUNCTION_CALL_PARENT_LIST, phiSwitch(&_profilerHookDebugData::trackFunctionCallParentList), kept},
-    // below the rule
-    {IDC_CHECK_CALLS,                     fhiSwitch(&_fhiDebugData::fhiDebugCheckCalls),                   follow},
-    {IDC_LOG_VM_PROTECT,                  fhiSwitch(&_fhiDebugData::fhiDebugLogVMProtect),                 follow},
-    {IDC_CHANGED_EPILOGUE_ORDER,          fhiSwitch(&_fhiDebugData::fhiDebugChangedEpilogueOrder),         follow},
-    {IDC_DUMP_HOOKED_MEMORY_ADDRESSES,    fhiSwitch(&_fhiDebugData::fhiDebugDumpHookedMemoryAddresses),    follow},
-    {IDC_SCAN_FAIL,                       fhiSwitch(&_fhiDebugData::fhiDebugScanFail),                     follow},
-    {IDC_RET_CODE_BREAKPOINT,             fhiSwitch(&_fhiDebugData::fhiDebugRetCodeBreakpoint),            notSelected},
-    {IDC_ENABLE_BREAKPOINTS,              fhiSwitch(&_fhiDebugData::fhiDebugEnableBreakpoints),            notSelected},
-    {IDC_DEBUG_FHI,                       fhiSwitch(&_fhiDebugData::fhiDebugFHI),                          follow},
-    {IDC_TRACK_EXCEPTIONS,                fhiSwitch(&_fhiDebugData::fhiDebugTrackExceptions),              follow},
-    {IDC_TRACK_DLLMAIN_HOOK,              generalFlag(&SettingData::debugDllMainHook),                     follow},
-    {IDC_TRACK_MEMORY_MAPPED_FILES,       phiSwitch(&_profilerHookDebugData::trackMemoryMappedFiles),      follow},
-    {IDC_VALIDATE_FHI,                    fhiSwitch(&_fhiDebugData::fhiDebugValidateFHI),                  notSelected},
-    {IDC_HEAP_VALIDATE,                   fhiSwitch(&_fhiDebugData::fhiDebugHeapValidate),                 notSelected},
-};
-// clang-format on
-static_assert(sizeof kOptionBoxes / sizeof kOptionBoxes[0] == 26, "the dialog has 26 option boxes");
 
 } // namespace
 
@@ -197,16 +111,12 @@ void CVxFunctionHookControllerDlg::loadOptions()
         closeProductKey();
         return;
     }
-    {
-        readWriteSettingsToRegistry reader;
-        reader.setKey(m_productKeys[0]);
-        settings.readFhiDebugSettings(&reader);
-        settings.readProfilerTracingSettings(reader);
-        reader.readInt(kDllMainHookValueName, settings.debugDllMainHook);
-    }
-    SetDlgItemText(IDC_LOG_FILE, settings.fhiDebugData.fhiDebugLogFileName);
-    for (const optionBox& box : kOptionBoxes)
-        CheckDlgButton(box.id, box.field.of(settings) ? BST_CHECKED : BST_UNCHECKED);
+    readHookOptions(m_productKeys[0], settings);
+    SetDlgItemText(IDC_LOG_FILE, hookLogFileFromSettings(settings));
+    UINT states[kHookOptionBoxCount];
+    hookOptionStatesFromSettings(settings, states);
+    for (const hookOptionBox& box : kHookOptionBoxes)
+        CheckDlgButton(box.id, states[hookOptionBoxIndex(box)] ? BST_CHECKED : BST_UNCHECKED);
 
     closeProductKey();
 }
@@ -219,17 +129,12 @@ UINT CVxFunctionHookControllerDlg::boxState(int id) const
 BOOL CVxFunctionHookControllerDlg::saveOptions()
 {
     MemoryData settings(0);
-    _fhiDebugData& fhi = settings.fhiDebugData;
-    _profilerHookDebugData& phi = settings.phdd;
-
     CString logFile;
     GetDlgItemText(IDC_LOG_FILE, logFile);
-    copyPath(fhi.fhiDebugLogFileName, logFile);
-    copyPath(phi.hookingLogFile, logFile);
-    for (const optionBox& box : kOptionBoxes)
-        box.field.of(settings) = boxState(box.id);
-    // "Validate FHI" also stands for the hook's heap validation, which has no box of its own.
-    phi.doHeapValidate = fhi.fhiDebugValidateFHI;
+    UINT states[kHookOptionBoxCount];
+    for (const hookOptionBox& box : kHookOptionBoxes)
+        states[hookOptionBoxIndex(box)] = boxState(box.id);
+    copyHookOptionsToSettings(states, logFile, static_cast<size_t>(logFile.GetLength()), settings);
 
     CString errorText;
     if (!openProductKey(1, errorText)) {
@@ -237,17 +142,7 @@ BOOL CVxFunctionHookControllerDlg::saveOptions()
         MessageBox(kRegistryErrorText, kRegistryErrorCaption, MB_ICONEXCLAMATION | MB_OK);
         return FALSE;
     }
-    {
-        readWriteSettingsToRegistry writer;
-        writer.setKey(m_productKeys[0]);
-        // Copy each path before the next call: the cache may be rebuilt on a later
-        // call.
-        std::wstring log = getUserInterfaceLogFilePath(L"", kProductDisplayName, kUserInterfaceLogFileName);
-        settings.writeFhiDebugSettings(log.c_str(), &writer, TRUE, TRUE);
-        log = getUserInterfaceLogFilePath(L"", kProductDisplayName, kUserInterfaceLogFileName);
-        settings.writeProfilerTracingSettings(log.c_str(), writer, TRUE, TRUE);
-        writer.writeInt(log.c_str(), kDllMainHookValueName, settings.debugDllMainHook);
-    }
+    writeHookOptions(m_productKeys[0], settings);
     closeProductKey();
     return TRUE;
 }
@@ -273,17 +168,16 @@ void CVxFunctionHookControllerDlg::closeProductKey()
 
 void CVxFunctionHookControllerDlg::resetOptions()
 {
-    SetDlgItemText(IDC_LOG_FILE, getProductFilePath(L"", kProductDisplayName, kDefaultHookLogFileName));
+    SetDlgItemText(IDC_LOG_FILE, defaultHookLogPath());
     setAllOptionBoxes(0);
 }
 
 void CVxFunctionHookControllerDlg::setAllOptionBoxes(UINT state)
 {
-    for (const optionBox& box : kOptionBoxes) {
-        if (box.all == follow || box.all == notSelected)
-            CheckDlgButton(box.id, state);
-        else if (box.all == cleared)
-            CheckDlgButton(box.id, BST_UNCHECKED);
+    for (const hookOptionBox& box : kHookOptionBoxes) {
+        UINT boxState = 0;
+        if (boxStateAfterSetAll(box, state, boxState))
+            CheckDlgButton(box.id, boxState);
     }
 }
 
@@ -295,9 +189,10 @@ void CVxFunctionHookControllerDlg::OnReset()
 void CVxFunctionHookControllerDlg::OnSelectAll()
 {
     setAllOptionBoxes(1);
-    for (const optionBox& box : kOptionBoxes) {
-        if (box.all == notSelected)
-            CheckDlgButton(box.id, BST_UNCHECKED);
+    for (const hookOptionBox& box : kHookOptionBoxes) {
+        UINT boxState = 0;
+        if (boxClearedAfterSelectAll(box, boxState))
+            CheckDlgButton(box.id, boxState);
     }
 }
 
