@@ -351,10 +351,14 @@ int windowsVersion::readVersionNumbers(const wchar_t* text, long numbers[4])
     return count;
 }
 
-BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buildNumber)
+namespace {
+
+// Calls `take` with each "\StringFileInfo\<language><code page>\ProductVersion" text of the
+// file, for each translation in table order (cut to kProductVersionChars - 1 characters).
+// FALSE when the version library or the file's version information or translation table is
+// missing.
+template <typename Take> BOOL forEachProductVersion(const wchar_t* fileName, Take take)
 {
-    if (fileName == nullptr || buildNumber == nullptr)
-        return FALSE;
     HMODULE versionLibrary = GetModuleHandleW(L"version.dll");
     uniqueModule loaded;
     if (versionLibrary == nullptr) {
@@ -386,8 +390,6 @@ BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buil
         return FALSE;
     // The file's own lengths are believed only as far as the block reaches.
     tableBytes = static_cast<UINT>(boundedBytes(block.get(), size, table, tableBytes));
-    BOOL found = FALSE;
-    DWORD build = 0;
     const auto* translations = static_cast<const translation*>(table);
     for (UINT i = 0; i < tableBytes / sizeof(translation); ++i) {
         wchar_t query[64];
@@ -405,13 +407,39 @@ BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buil
             chars = kProductVersionChars - 1;
         wmemcpy(text, static_cast<const wchar_t*>(value), chars);
         text[chars] = L'\0';
+        take(static_cast<const wchar_t*>(text));
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL windowsVersion::readProductBuildNumber(const wchar_t* fileName, DWORD* buildNumber)
+{
+    if (fileName == nullptr || buildNumber == nullptr)
+        return FALSE;
+    BOOL found = FALSE;
+    DWORD build = 0;
+    forEachProductVersion(fileName, [&](const wchar_t* text) {
         long numbers[4] = {};
         if (readVersionNumbers(text, numbers) >= 3) {
             build = static_cast<DWORD>(numbers[2]) & 0xFFFF;
             found = TRUE;
         }
-    }
+    });
     if (found)
         *buildNumber = build;
+    return found;
+}
+
+BOOL windowsVersion::readProductVersionText(const wchar_t* fileName, CString& text)
+{
+    if (fileName == nullptr)
+        return FALSE;
+    BOOL found = FALSE;
+    forEachProductVersion(fileName, [&](const wchar_t* version) {
+        text = version;
+        found = TRUE;
+    });
     return found;
 }

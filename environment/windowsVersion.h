@@ -97,4 +97,8 @@ public:
     // untouched, when the version library, the file's version information or such a text is
     // missing.
     static BOOL readProductBuildNumber(const wchar_t* fileName, DWORD* buildNumber);
+    // The file's product version text: "\StringFileInfo\<language><code page>\ProductVersion"
+    // for each translation of the file in table order, the last one found winning (texts are
+    // cut to 63 characters). FALSE, with `text` untouched, when none is found.
+    static BOOL readProductVersionText(const wchar_t* fileName, CString& text);
 };
