@@ -19,7 +19,7 @@ const byteOrderMark kMarks[] = {
     {{0xFF, 0xFE, 0, 0}, 2},       // UTF-16 little-endian
     {{0xEF, 0xBB, 0xBF, 0}, 3},    // UTF-8
 };
-const DWORD kEncodingCount = sizeof kMarks / sizeof kMarks[0];
+const DWORD kEncodingCount = static_cast<DWORD>(sizeof kMarks / sizeof kMarks[0]);
 
 bool startsWith(const BYTE* data, DWORD length, const BYTE* mark, DWORD markLength)
 {
@@ -103,24 +103,23 @@ void writeByteOrderMark(CArchive& ar, DWORD encoding)
 DWORD detectEncoding(const BYTE* data, DWORD length, const BYTE** textStart)
 {
     DWORD encoding = reportEncodingNarrow;
-    DWORD markLength = 0;
     if (data == nullptr) {
-        length = 0;
-    } else if (startsWith(data, length, kMarks[reportEncodingUtf32BigEndian].bytes, 4)) {
-        encoding = reportEncodingUtf32BigEndian;
-    } else if (startsWith(data, length, kMarks[reportEncodingUtf8].bytes, 3)) {
-        encoding = reportEncodingUtf8;
-    } else if (startsWith(data, length, kMarks[reportEncodingUtf16BigEndian].bytes, 2)) {
-        encoding = reportEncodingUtf16BigEndian;
-    } else if (startsWith(data, length, kMarks[reportEncodingUtf16LittleEndian].bytes, 2) && length >= 3 &&
-               data[2] != 0) {
-        encoding = reportEncodingUtf16LittleEndian;
-    } else if (startsWith(data, length, kMarks[reportEncodingUtf32LittleEndian].bytes, 4)) {
-        encoding = reportEncodingUtf32LittleEndian;
+        if (textStart != nullptr)
+            *textStart = nullptr;
+        return encoding;
     }
-    markLength = kMarks[encoding].length;
+    if (startsWith(data, length, kMarks[reportEncodingUtf32BigEndian].bytes, 4))
+        encoding = reportEncodingUtf32BigEndian;
+    else if (startsWith(data, length, kMarks[reportEncodingUtf8].bytes, 3))
+        encoding = reportEncodingUtf8;
+    else if (startsWith(data, length, kMarks[reportEncodingUtf16BigEndian].bytes, 2))
+        encoding = reportEncodingUtf16BigEndian;
+    else if (startsWith(data, length, kMarks[reportEncodingUtf16LittleEndian].bytes, 2) && length >= 3 && data[2] != 0)
+        encoding = reportEncodingUtf16LittleEndian;
+    else if (startsWith(data, length, kMarks[reportEncodingUtf32LittleEndian].bytes, 4))
+        encoding = reportEncodingUtf32LittleEndian;
     if (textStart != nullptr)
-        *textStart = data == nullptr ? nullptr : data + markLength;
+        *textStart = data + kMarks[encoding].length;
     return encoding;
 }
 
