@@ -3,6 +3,7 @@
 #include "settings/MemoryData.h"
 
 #include "diagnostics/stubSingleLock.h"
+#include "environment/debugHelpChoice.h"
 #include "location/productRegistryKey.h"
 #include "settings/settingFields.h"
 #include "storage/loadSaveDataType.h"
@@ -355,9 +356,12 @@ const field kCopy[] = {
 
 MemoryData::MemoryData(BOOL discoverDebugHelp) : SettingDataPerformance(true)
 {
-    (void)discoverDebugHelp; // the debug help library choice joins this layer later
     logInstrumentationBehaviour = false;
     dbgHelpUsage = 1;
+    if (discoverDebugHelp) {
+        stubString description; // the choice's display text is not kept
+        chooseDebugHelpLibrary(L"", L"Velotrace x64", visualStudioDbgHelp, description);
+    }
     visualStudioVCPath.Empty();
     specificDbgHelp.Empty();
     symServerDbgHelp = visualStudioDbgHelp;

@@ -29,8 +29,9 @@ public:
     // Rules of hookDLLRule.
     enum dllRule : DWORD { hookAllButChosenDlls = 0, hookOnlyChosenDlls = 1, hookAllDlls = 2 };
 
-    // discoverDebugHelp: non-zero asks for the debug help library choice at construction (the
-    // hook diagnostics dialog passes 0).
+    // discoverDebugHelp: non-zero asks for the debug help library choice at construction (for
+    // the product "Velotrace x64" with an empty prefix); its folder becomes visualStudioDbgHelp
+    // and symServerDbgHelp. The hook diagnostics dialog passes 0.
     explicit MemoryData(BOOL discoverDebugHelp);
     ~MemoryData() override;
 
