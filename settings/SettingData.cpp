@@ -646,26 +646,6 @@ BOOL SettingData::describeSettings(loadSaveDataTypeSet& set)
     return describeFields(*this, set, kDescribe) ? TRUE : FALSE;
 }
 
-BOOL SettingData::loadFromArchiveFile()
-{
-    return FALSE;
-}
-
-BOOL SettingData::saveToArchiveFile()
-{
-    return FALSE;
-}
-
-void SettingData::loadFromArchive(CArchive& archive)
-{
-    (void)archive;
-}
-
-void SettingData::storeToArchive(CArchive& archive)
-{
-    (void)archive;
-}
-
 BOOL SettingData::acceptsFileName(const wchar_t* name)
 {
     (void)name;

@@ -61,16 +61,34 @@ public:
     // Registers every described value, in the layer's order, in a typed item set; the result is
     // that of the last addition.
     virtual BOOL describeSettings(loadSaveDataTypeSet& set);
-    // The settings archive file: open it and loadFromArchive / create it and storeToArchive.
+    // The settings archive file (getArchiveFileName), through loadFromArchiveFileAt /
+    // saveToArchiveFileAt.
     virtual BOOL loadFromArchiveFile();
     virtual BOOL saveToArchiveFile();
-    // The object read from / written to an archive.
+    // The object read from / written to an archive: this layer's section (SettingDataArchive.cpp
+    // has its table), then each derived layer's. Loading raises CArchiveException: badSchema for
+    // a section version outside its range (before any field of that section changes),
+    // endOfFile for a file that ends early, writeOnly for a storing archive; the object is then
+    // partly read. Storing into a loading archive raises readOnly.
     virtual void loadFromArchive(CArchive& archive);
     virtual void storeToArchive(CArchive& archive);
     // Whether a file name is to be instrumented: every name here; MemoryData filters.
     virtual BOOL acceptsFileName(const wchar_t* name);
     // A last operation that no layer overrides and nothing calls; TRUE.
     virtual BOOL reservedOperation();
+
+    // The archive file's name: "c:\" + the product's display name + ".vxs_x64" with every space
+    // removed (c:\Velotracex64.vxs_x64).
+    static stubString getArchiveFileName();
+    // The file opened for reading (shared with every other access), in an archive with a
+    // 4096-byte buffer, read with loadFromArchive (whose exceptions are not caught). FALSE, with
+    // the object unchanged, when the file does not open; else TRUE.
+    BOOL loadFromArchiveFileAt(const wchar_t* path);
+    // The file created (an existing one truncated), in an archive with a 4096-byte buffer,
+    // written with storeToArchive. TRUE only when the whole file was written and reached the
+    // disk; otherwise (it does not open, a write fails, the disk is full) FALSE, and a file that
+    // was created is deleted.
+    BOOL saveToArchiveFileAt(const wchar_t* path);
 
     // Whole-object operations. resetToDefaults and assign are not virtual: each layer declares
     // its own with the same flags (resetToDefaults) or taking its own type (assign), which

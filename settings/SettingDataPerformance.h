@@ -38,6 +38,10 @@ public:
     void clearHookDllLists() override;
     // SettingData's items, then this layer's (not the colours); the result of the last addition.
     BOOL describeSettings(loadSaveDataTypeSet& set) override;
+    // SettingData's section, then this layer's (SettingDataPerformanceArchive.cpp has its
+    // table); the exceptions as SettingData's.
+    void loadFromArchive(CArchive& archive) override;
+    void storeToArchive(CArchive& archive) override;
 
     // SettingData's reset with the same flags; then the seven colours (with themeColours), the
     // switches, the collector lists emptied, the three counters of opened files 0, the default

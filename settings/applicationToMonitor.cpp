@@ -1,5 +1,6 @@
 #include "settings/applicationToMonitor.h"
 
+#include "settings/archiveField.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 
@@ -263,4 +264,47 @@ void applicationToMonitorList::dumpToDebugger() const
         }
         OutputDebugStringW(L"\r\n");
     }
+}
+
+// ---- archive forms ---------------------------------------------------------------------
+
+void applicationToMonitor::storeToArchive(CArchive& ar) const
+{
+    ar << static_cast<DWORD>(2);
+    storeArchiveString(ar, exe);
+    storeArchiveString(ar, dll);
+    ar << programType;
+}
+
+void applicationToMonitor::loadFromArchive(CArchive& ar)
+{
+    const DWORD version = loadArchiveVersion(ar, 0, 2);
+    exe = loadArchiveString(ar);
+    dll = loadArchiveString(ar);
+    programType = programTypeNativeAndDotNet;
+    if (version >= 2) {
+        ar >> programType;
+    }
+}
+
+void applicationToMonitorList::storeToArchive(CArchive& ar) const
+{
+    DWORD written = 0;
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        written += GetAt(i) != nullptr ? 1 : 0;
+    }
+    ar << static_cast<DWORD>(1);
+    ar << written;
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        if (const applicationToMonitor* record = GetAt(i)) {
+            record->storeToArchive(ar);
+        }
+    }
+}
+
+void applicationToMonitorList::loadFromArchive(CArchive& ar)
+{
+    loadArchiveVersion(ar, 0, 1);
+    removeAllApplications();
+    loadArchiveRecords<applicationToMonitor>(ar, *this);
 }

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+class CArchive;
 class readWriteSettings;
 
 // The program types, indexes into a table of seven entries whose last one is null.
@@ -76,6 +77,11 @@ public:
     // The three values under `prefix`; results not collected; nothing without a writer.
     void saveToSettings(const wchar_t* log, readWriteSettings* writer, const wchar_t* prefix) const;
 
+    // Archive form (version 2; loading accepts 0 to 2): DWORD version, EXE, DLL, DWORD program
+    // type (from version 2; older records get program type 2). Raises CArchiveException.
+    void storeToArchive(CArchive& ar) const;
+    void loadFromArchive(CArchive& ar);
+
     // By EXE; equal EXEs by DLL (case-sensitive).
     friend bool operator==(const applicationToMonitor& a, const applicationToMonitor& b);
     friend bool operator<(const applicationToMonitor& a, const applicationToMonitor& b);
@@ -119,6 +125,11 @@ public:
     void loadFromSettings(readWriteSettings* reader, const wchar_t* prefix);
     // The count, then every non-null record under its index.
     void saveToSettings(const wchar_t* log, readWriteSettings* writer, const wchar_t* prefix) const;
+    // Archive form (version 1; loading accepts 0 and 1): DWORD version, DWORD count, then one
+    // record form per non-null record (the count is that of the records written). Loading
+    // empties the list first and appends every record read. Raises CArchiveException.
+    void storeToArchive(CArchive& ar) const;
+    void loadFromArchive(CArchive& ar);
     // For each record its EXE, its DLL when there is one, and "\r\n", to the debugger.
     void dumpToDebugger() const;
 };

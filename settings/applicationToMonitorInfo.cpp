@@ -1,5 +1,7 @@
 #include "settings/applicationToMonitorInfo.h"
 
+#include "settings/archiveField.h"
+#include "storage/CPersistStubStringArray.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 
@@ -256,4 +258,50 @@ void applicationToMonitorInfo::saveToSettings(const wchar_t* log, readWriteSetti
     writer->writeDword(log, valueName::joined(prefix, L"ProgramType"), programType);
     defaultApplication.saveToSettings(log, writer, valueName::joined(prefix, L"DefaultApplicationToLaunch"));
     applications.saveToSettings(log, writer, prefix);
+}
+
+// ---- archive form ----------------------------------------------------------------------
+
+void applicationToMonitorInfo::storeToArchive(CArchive& ar) const
+{
+    ar << static_cast<DWORD>(4);
+    storeArchiveString(ar, exe);
+    ar << programType;
+    storeArchiveString(ar, dll);
+    defaultApplication.storeToArchive(ar);
+    applications.storeToArchive(ar);
+}
+
+void applicationToMonitorInfo::loadFromArchive(CArchive& ar)
+{
+    const DWORD version = loadArchiveVersion(ar, 0, 4);
+    exe = loadArchiveString(ar);
+    if (version <= 1) {
+        // A string and a string list that later versions no longer hold.
+        loadArchiveString(ar);
+        CPersistStubStringArray dropped;
+        dropped.loadFromArchive(ar);
+    }
+    programType = programTypeNativeAndDotNet;
+    dll.Empty();
+    if (version >= 4) {
+        ar >> programType;
+        dll = loadArchiveString(ar);
+    }
+    defaultApplication.reset();
+    if (version >= 2) {
+        defaultApplication.loadFromArchive(ar);
+    }
+    applications.removeAllApplications();
+    if (version >= 3) {
+        applications.loadFromArchive(ar);
+    } else if (version == 2) {
+        DWORD count = 0;
+        ar >> count;
+        for (DWORD i = 0; i < count; ++i) {
+            applicationToMonitor record;
+            record.loadFromArchive(ar);
+            applications.addApplication(record);
+        }
+    }
 }

@@ -73,6 +73,17 @@ public:
     void loadFromSettings(readWriteSettings* reader, const wchar_t* prefix);
     void saveToSettings(const wchar_t* log, readWriteSettings* writer, const wchar_t* prefix) const;
 
+    // Archive form (version 4; loading accepts 0 to 4), elements in file order:
+    //   version DWORD; EXE; program type DWORD (from 4, older 2); DLL (from 4, older empty);
+    //   the default application's record form (from 2, older reset); the applications' list
+    //   form (from 3, older none).
+    // Versions 0 and 1 hold one more string and string list after the EXE, which are read and
+    // dropped. Version 2 holds, instead of the list form, a DWORD count and that many record
+    // forms, each added with addApplication (duplicates and records naming a missing file are
+    // dropped). Raises CArchiveException.
+    void storeToArchive(CArchive& ar) const;
+    void loadFromArchive(CArchive& ar);
+
 private:
     // In declaration order.
     DWORD programType = programTypeNativeAndDotNet;

@@ -1,5 +1,6 @@
 #include "settings/symbolSettings.h"
 
+#include "settings/archiveField.h"
 #include "settings/settingFields.h"
 #include "storage/valueName.h"
 
@@ -68,6 +69,124 @@ const settingField<symbolServerInfo> kServerValues[] = {
 };
 #undef SERVER
 
+// ---------------------------------------------------------------------------------------
+// Archive forms, one row per element in file order.
+
+#define FLAG(name) SETTING_FIELD(symbolLoadFlags, name)
+const archiveField<symbolLoadFlags> kLoadFlagsArchive[] = {
+    {archiveVersion, 1, 1},
+    {FLAG(loadSymbolsForOperatingSystemPDB), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationPDB), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationTDS), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationDWARF), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationSTABS), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationCOFF), 1, unchanged},
+    {FLAG(loadSymbolsForApplicationMAP), 1, unchanged},
+};
+#undef FLAG
+
+#define SERVER(name) SETTING_FIELD(symbolServerInfo, name)
+const archiveField<symbolServerInfo> kServerArchive[] = {
+    {SERVER(enableSymbolServer), 0, unchanged},
+    {SERVER(symbolServerDLL), 0, unchanged},
+    {SERVER(localSymbolStoreDirectory), 0, unchanged},
+    {SERVER(symbolServer), 0, unchanged},
+    {SERVER(exeDllDirectory), 0, unchanged},
+};
+#undef SERVER
+
+// DWORD count 4, then the entries. Loading reads the first four of the count given; entries
+// beyond them are read and dropped, so that the values after them come from their own bytes.
+void storeSymbolServers(symbolSettings& settings, CArchive& ar)
+{
+    ar << static_cast<DWORD>(symbolSettings::symbolServerCount);
+    for (symbolServerInfo& entry : settings.symbolServers) {
+        storeArchiveElements(entry, ar, kServerArchive);
+    }
+}
+
+void loadSymbolServers(symbolSettings& settings, CArchive& ar)
+{
+    DWORD count = 0;
+    ar >> count;
+    for (DWORD i = 0; i < count; ++i) {
+        if (i < static_cast<DWORD>(symbolSettings::symbolServerCount)) {
+            loadArchiveElements(settings.symbolServers[i], ar, kServerArchive);
+        } else {
+            symbolServerInfo surplus;
+            loadArchiveElements(surplus, ar, kServerArchive);
+        }
+    }
+}
+
+void disableSymbolServers(symbolSettings& settings)
+{
+    for (symbolServerInfo& entry : settings.symbolServers) {
+        entry.enableSymbolServer = false;
+    }
+}
+
+void lookupBehaviourThree(symbolSettings& settings)
+{
+    settings.symbolServerLookupBehaviour = 3;
+}
+
+void storeFlagSet(symbolSettings& settings, CArchive& ar)
+{
+    settings.symbolLoadPreferences.storeToArchive(ar);
+}
+
+void loadFlagSet(symbolSettings& settings, CArchive& ar)
+{
+    settings.symbolLoadPreferences.loadFromArchive(ar);
+}
+
+#define SETTING(name) SETTING_FIELD(symbolSettings, name)
+const archiveField<symbolSettings> kSymbolSettingsArchive[] = {
+    {SETTING(pdbSearchPath), 0, unchanged},
+    {archiveVersion, 0x10002, 0x10000},
+    {L"symbol servers", archivePart, &storeSymbolServers, &loadSymbolServers, 0x10000},
+    {L"every entry disabled", whenLoading, &disableSymbolServers},
+    {L"lookup behaviour 3", whenStoring, &lookupBehaviourThree},
+    {SETTING(symbolServerLookupBehaviour), 0x10000, unchanged},
+    {L"lookup behaviour 3", whenLoading, &lookupBehaviourThree},
+    {SETTING(pathToSymChk), 0x10000, unchanged},
+    {SETTING(collectDbgHelpDebugMessages), 0x10000, unchanged},
+    {SETTING(useSymbolServerProxy), 0x10000, unchanged},
+    {SETTING(symbolServerProxyName), 0x10000, unchanged},
+    {SETTING(symbolServerProxyPort), 0x10000, unchanged},
+    {SETTING(allowModifyPDBSearchPath), 0x10000, unchanged},
+    {SETTING(symEnvVarChosen), 0x10000, unchanged},
+    {SETTING(symEnvVarNTSymbolPath), 0x10000, unchanged},
+    {SETTING(symEnvVarAltSymbolPath), 0x10000, unchanged},
+    {SETTING(symEnvVarAlternateSymbolPath), 0x10000, unchanged},
+    {SETTING(symEnvVarSymCachePath), 0x10000, unchanged},
+    {SETTING(debugTwlDbgHelpSymbolReader), 0x10001, olderNumber(0)},
+    {L"symbolLoadPreferences", archivePart, &storeFlagSet, &loadFlagSet, 0x10002},
+};
+#undef SETTING
+
+template <int set> void storeCustomFlags(symbolLoadPreferenceInfo& info, CArchive& ar)
+{
+    info.customFlags[set].storeToArchive(ar);
+}
+
+template <int set> void loadCustomFlags(symbolLoadPreferenceInfo& info, CArchive& ar)
+{
+    info.customFlags[set].loadFromArchive(ar);
+}
+
+#define PREFERENCE(name) SETTING_FIELD(symbolLoadPreferenceInfo, name)
+const archiveField<symbolLoadPreferenceInfo> kLoadPreferenceArchive[] = {
+    {archiveVersion, 1, 1},
+    {PREFERENCE(symbolLoadPreference), 1, unchanged},
+    {L"custom set 1", archivePart, &storeCustomFlags<0>, &loadCustomFlags<0>, 1},
+    {L"custom set 2", archivePart, &storeCustomFlags<1>, &loadCustomFlags<1>, 1},
+    {L"custom set 3", archivePart, &storeCustomFlags<2>, &loadCustomFlags<2>, 1},
+    {L"custom set 4", archivePart, &storeCustomFlags<3>, &loadCustomFlags<3>, 1},
+};
+#undef PREFERENCE
+
 const wchar_t kDefaultSymbolServer[] = L"https://msdl.microsoft.com/download/symbols";
 
 const wchar_t* const kSymbolPathVariables[] = {
@@ -88,14 +207,25 @@ bool chosenDebugHelpFolder(stubString& folder)
 
 // A variable is usable when its value still holds something once white space, line breaks and
 // the separators "\", "/", "*" and ";" are taken out.
+// The variable may change between the length query and the read (another thread of the
+// process sets it): a read that reports a greater length than the buffer holds is repeated
+// with a buffer of that length.
 bool isUsableSymbolPathVariable(const wchar_t* variable)
 {
-    const DWORD needed = GetEnvironmentVariableW(variable, nullptr, 0);
-    if (needed == 0) {
-        return false;
+    DWORD needed = GetEnvironmentVariableW(variable, nullptr, 0);
+    std::vector<wchar_t> buffer;
+    DWORD length = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (needed == 0) {
+            return false;
+        }
+        buffer.assign(static_cast<size_t>(needed) + 1, L'\0');
+        length = GetEnvironmentVariableW(variable, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            break;
+        }
+        needed = length; // grown: the size it needs now, its NUL included
     }
-    std::vector<wchar_t> buffer(needed + 1, L'\0');
-    const DWORD length = GetEnvironmentVariableW(variable, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0 || length >= buffer.size()) {
         return false;
     }
@@ -175,6 +305,16 @@ BOOL symbolLoadFlags::describe(const wchar_t* prefix, loadSaveDataTypeSet& set)
         ok = addItem(set, row.itemType, name, row.address(*this));
     }
     return ok ? TRUE : FALSE;
+}
+
+void symbolLoadFlags::storeToArchive(CArchive& ar)
+{
+    storeArchiveElements(*this, ar, kLoadFlagsArchive);
+}
+
+void symbolLoadFlags::loadFromArchive(CArchive& ar)
+{
+    loadArchiveElements(*this, ar, kLoadFlagsArchive);
 }
 
 void symbolLoadFlags::setDefaultOperatingSystemPdb(BYTE value)
@@ -342,6 +482,16 @@ BOOL symbolSettings::describe(loadSaveDataTypeSet& set)
     return symbolLoadPreferences.describe(kFlagSetPrefix, set);
 }
 
+void symbolSettings::storeToArchive(CArchive& ar)
+{
+    storeArchiveElements(*this, ar, kSymbolSettingsArchive);
+}
+
+void symbolSettings::loadFromArchive(CArchive& ar)
+{
+    loadArchiveElements(*this, ar, kSymbolSettingsArchive);
+}
+
 void symbolSettings::detectSymbolEnvironmentVariables()
 {
     bool* const flags[] = {&symEnvVarNTSymbolPath, &symEnvVarAltSymbolPath, &symEnvVarAlternateSymbolPath,
@@ -462,6 +612,16 @@ BOOL symbolLoadPreferenceInfo::save(const wchar_t* log, readWriteSettings& write
         ok = customFlags[i].save(log, kCustomPrefixes[i], writer) && ok;
     }
     return ok ? TRUE : FALSE;
+}
+
+void symbolLoadPreferenceInfo::storeToArchive(CArchive& ar)
+{
+    storeArchiveElements(*this, ar, kLoadPreferenceArchive);
+}
+
+void symbolLoadPreferenceInfo::loadFromArchive(CArchive& ar)
+{
+    loadArchiveElements(*this, ar, kLoadPreferenceArchive);
 }
 
 void symbolLoadPreferenceInfo::getFlagsForPreference(DWORD preference, symbolLoadFlags& flags) const

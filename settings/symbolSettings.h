@@ -12,10 +12,15 @@
 // ... "symbolLoadPreferenceCustom4_" for the custom sets); symbol server entry i uses
 // "enableSymbolServer%d", "symbolServerDLL%d", "localSymbolStoreDirectory%d", "symbolServer%d",
 // "exeDllDirectory%d", and in a typed item set the same names with "-%d".
+//
+// Archive forms (their element tables are in symbolSettings.cpp). Loading raises
+// CArchiveException: badSchema for a version outside the accepted range, endOfFile for a file
+// that ends early; nothing here catches it.
 #include "platform/support/stubString.h"
 
 #include <windows.h>
 
+class CArchive;
 class loadSaveDataTypeSet;
 class readWriteSettings;
 
@@ -34,6 +39,9 @@ public:
     BOOL load(const wchar_t* prefix, readWriteSettings& reader);
     BOOL save(const wchar_t* log, const wchar_t* prefix, readWriteSettings& writer) const;
     BOOL describe(const wchar_t* prefix, loadSaveDataTypeSet& set);
+    // DWORD version 1, then the seven flags as BYTEs; loading accepts only version 1.
+    void storeToArchive(CArchive& ar);
+    void loadFromArchive(CArchive& ar);
 
     // The process-wide default of loadSymbolsForOperatingSystemPDB: 0 until set.
     static void setDefaultOperatingSystemPdb(BYTE value);
@@ -123,6 +131,12 @@ public:
     BOOL save(const wchar_t* log, readWriteSettings& writer) const;
     // Registers the same values in the same order with their item type codes.
     BOOL describe(loadSaveDataTypeSet& set);
+    // The archive form (version 0x10002; loading accepts 0x10000 to 0x10002). Storing sets
+    // symbolServerLookupBehaviour to 3 before it is written; after loading every entry is
+    // disabled and symbolServerLookupBehaviour is 3, whatever the archive held. An entry count
+    // above four: the entries beyond the fourth are read and dropped.
+    void storeToArchive(CArchive& ar);
+    void loadFromArchive(CArchive& ar);
 
     // Which symbol path environment variables are usable, then symEnvVarChosen 1.
     void detectSymbolEnvironmentVariables();
@@ -176,6 +190,10 @@ public:
     // symbolLoadPreference, then the custom sets 1-4; the AND of the five results.
     BOOL load(readWriteSettings& reader);
     BOOL save(const wchar_t* log, readWriteSettings& writer) const;
+    // DWORD version 1, DWORD symbolLoadPreference, then the custom sets 1-4 in the flag set's
+    // archive form; loading accepts only version 1.
+    void storeToArchive(CArchive& ar);
+    void loadFromArchive(CArchive& ar);
 
     // The flag set that a preference number selects (the operating system flag always the
     // process-wide default): 2 PDB; 3, 5 TDS; 4 TDS and DWARF; 6-9 DWARF; 10-13 a copy of custom

@@ -1,6 +1,8 @@
 #include "storage/CPersistStubStringArray.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/CArchive.h"
 #include "platform/framework/CString.h"
@@ -80,13 +82,30 @@ void CPersistStubStringArray::storeToArchive(CArchive& ar) const
     }
 }
 
+// The count is outside input: nothing is reserved from it. The strings are gathered first and
+// appended once they are read (also those read before the archive ended early), so that the
+// list's storage, which grows one element at a time, is reallocated once, for the strings the
+// archive really held, and a damaged count ends in endOfFile.
 void CPersistStubStringArray::loadFromArchive(CArchive& ar)
 {
     int count = 0;
     ar >> count;
-    for (int i = 0; i < count; ++i) {
-        CString text;
-        ar >> text;
-        addString(text);
+    std::vector<CString> texts;
+    auto appendTexts = [&] {
+        Reserve(GetCount() + static_cast<unsigned int>(texts.size()));
+        for (const CString& text : texts) {
+            addString(text);
+        }
+    };
+    try {
+        for (int i = 0; i < count; ++i) {
+            CString text;
+            ar >> text;
+            texts.push_back(std::move(text));
+        }
+    } catch (const CArchiveException&) {
+        appendTexts();
+        throw;
     }
+    appendTexts();
 }

@@ -1,0 +1,148 @@
+// The settings archive file. The suite SettingDataArchiveFile uses the fixed path
+// c:\Velotracex64.vxs_x64 and holds the CTest lock vx_archive_file (tests/CMakeLists.txt); it
+// removes the file before and after each test. SettingDataArchiveFileAt writes elsewhere.
+#include "settings/SettingDataPerformance.h"
+
+#include "settings/settingDataArchiveFixture.h"
+#include "support/ScratchFolder.h"
+
+#include <string>
+
+using vxtest::fileExists;
+using vxtest::readFileBytes;
+using vxtest::writeFileBytes;
+
+namespace {
+
+const wchar_t kArchiveFile[] = L"c:\\Velotracex64.vxs_x64";
+
+class SettingDataArchiveFile : public vxtest::SettingDataArchiveTest {
+protected:
+    void SetUp() override
+    {
+        vxtest::SettingDataArchiveTest::SetUp();
+        DeleteFileW(kArchiveFile);
+    }
+    void TearDown() override
+    {
+        DeleteFileW(kArchiveFile);
+        vxtest::SettingDataArchiveTest::TearDown();
+    }
+};
+
+TEST_F(SettingDataArchiveFile, TheFileNameIsBuiltFromItsPartsWithEverySpaceRemoved)
+{
+    EXPECT_EQ(std::wstring(kArchiveFile), SettingData::getArchiveFileName().c_str());
+}
+
+TEST_F(SettingDataArchiveFile, SaveThenLoadGivesBackEveryArchivedValue)
+{
+    SettingDataPerformance saved(false);
+    vxtest::setEveryArchivedValue(saved);
+    ASSERT_TRUE(saved.saveToArchiveFile());
+    ASSERT_TRUE(fileExists(kArchiveFile));
+    EXPECT_EQ(stored(saved), readFileBytes(kArchiveFile));
+
+    SettingDataPerformance loaded(false);
+    ASSERT_TRUE(loaded.loadFromArchiveFile());
+    vxtest::expectArchivedValuesEqual(saved, loaded);
+}
+
+TEST_F(SettingDataArchiveFile, AnExistingFileIsTruncated)
+{
+    ASSERT_TRUE(writeFileBytes(kArchiveFile, std::string(100000, 'x')));
+    SettingDataPerformance settings(false);
+    ASSERT_TRUE(settings.saveToArchiveFile());
+    EXPECT_EQ(stored(settings), readFileBytes(kArchiveFile));
+}
+
+TEST_F(SettingDataArchiveFile, AMissingFileLoadsNothing)
+{
+    SettingDataPerformance settings(false);
+    vxtest::setEveryArchivedValue(settings);
+    const vxtest::fieldTexts before = vxtest::everyField(settings);
+    EXPECT_FALSE(settings.loadFromArchiveFile());
+    EXPECT_TRUE(vxtest::differences(before, vxtest::everyField(settings)).empty());
+}
+
+// The file is opened for reading with every other access allowed: a file that another holds
+// open for writing still loads.
+TEST_F(SettingDataArchiveFile, TheFileLoadsWhileAnotherHoldsItOpenForWriting)
+{
+    SettingDataPerformance saved(false);
+    vxtest::setEveryArchivedValue(saved);
+    ASSERT_TRUE(saved.saveToArchiveFile());
+    HANDLE other = CreateFileW(kArchiveFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    SettingDataPerformance loaded(false);
+    EXPECT_TRUE(loaded.loadFromArchiveFile());
+    CloseHandle(other);
+    vxtest::expectArchivedValuesEqual(saved, loaded);
+}
+
+// A file that cannot be opened for writing: FALSE, and the file that is there is left alone.
+TEST_F(SettingDataArchiveFile, AFileThatDoesNotOpenIsLeftAsItWas)
+{
+    ASSERT_TRUE(writeFileBytes(kArchiveFile, "kept"));
+    HANDLE other = CreateFileW(kArchiveFile, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    SettingDataPerformance settings(false);
+    EXPECT_FALSE(settings.saveToArchiveFile());
+    CloseHandle(other);
+    EXPECT_EQ("kept", readFileBytes(kArchiveFile));
+}
+
+// A cut file: the exception of the section's read leaves loadFromArchiveFile (these layers do
+// not catch it), and the file is closed again.
+TEST_F(SettingDataArchiveFile, ACutFileRaisesEndOfFileAndIsClosedAfterwards)
+{
+    SettingDataPerformance saved(false);
+    const std::string whole = stored(saved);
+    ASSERT_TRUE(writeFileBytes(kArchiveFile, whole.substr(0, whole.size() / 2)));
+    SettingDataPerformance loaded(false);
+    EXPECT_EQ(CArchiveException::endOfFile, vxtest::archiveCause([&] { loaded.loadFromArchiveFile(); }));
+    EXPECT_TRUE(DeleteFileW(kArchiveFile)) << "the file is still open";
+}
+
+class SettingDataArchiveFileAt : public vxtest::SettingDataArchiveTest {};
+
+// A file that cannot be written whole (the disk is full) is not reported as saved, and the cut
+// file is deleted: the next load would fail on it. scripts/test.sh mounts the tiny volume
+// (64 KiB) when it runs as root; elsewhere the test is skipped.
+TEST_F(SettingDataArchiveFileAt, AFileThatCannotBeWrittenWholeIsDeletedAndReportedAsNotSaved)
+{
+    std::wstring volume = L"Z:" VX_BUILD_DIR L"/full-volume";
+    for (wchar_t& c : volume)
+        if (c == L'/')
+            c = L'\\';
+    ULARGE_INTEGER total = {};
+    if (!GetDiskFreeSpaceExW((volume + L"\\").c_str(), nullptr, &total, nullptr) || total.QuadPart > 1024 * 1024)
+        GTEST_SKIP() << "no tiny volume mounted at " << std::string(volume.begin(), volume.end());
+    const std::wstring path = volume + L"\\archive-" + std::to_wstring(GetCurrentProcessId()) + L".vxs_x64";
+
+    SettingDataPerformance big(false);
+    big.findFuncName = std::wstring(200 * 1024, L'x').c_str();
+    EXPECT_FALSE(big.saveToArchiveFileAt(path.c_str()));
+    EXPECT_FALSE(fileExists(path));
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(SettingDataArchiveFileAt, AFileThatFitsIsWrittenWhole)
+{
+    const std::wstring path = scratch.folder() + L"\\archive.vxs_x64";
+    SettingDataPerformance settings(false);
+    settings.findFuncName = std::wstring(200 * 1024, L'x').c_str();
+    EXPECT_TRUE(settings.saveToArchiveFileAt(path.c_str()));
+    EXPECT_EQ(stored(settings), readFileBytes(path));
+}
+
+TEST_F(SettingDataArchiveFileAt, AFileInAFolderThatIsNotThereIsNeitherSavedNorLoaded)
+{
+    const std::wstring path = scratch.folder() + L"\\missing\\archive.vxs_x64";
+    SettingDataPerformance settings(false);
+    EXPECT_FALSE(settings.saveToArchiveFileAt(path.c_str()));
+    EXPECT_FALSE(settings.loadFromArchiveFileAt(path.c_str()));
+}
+
+} // namespace
