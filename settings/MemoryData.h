@@ -63,6 +63,39 @@ public:
     // "..._LineTiming" here ("..._lineTiming" in the registry). The result of the last addition.
     BOOL describeSettings(loadSaveDataTypeSet& set) override;
 
+    // The settings archive with this layer's section (MemoryDataArchive.cpp), which follows
+    // the layers below's sections (storeToArchive / loadFromArchive, which leave it out).
+    //
+    // The layers below's sections, then this layer's, always of the newest version. An
+    // exception while this layer's section is written (a full disk, a loading archive) ends
+    // the writing; the caller sees none, and a partial section stays in the archive.
+    virtual void storeInstrumentationToArchive(CArchive& archive);
+    // settingsLoadStatus 1, the layers below's sections (what they raise goes to the caller,
+    // with the object partly read), then this layer's section of any version up to the newest;
+    // what an older section lacks keeps or gets the value its item's table row says. A section
+    // that cannot be read (a version it does not know, the end of the file, a file error, no
+    // memory) raises nothing: the object then holds nothing of the file, not even what the
+    // layers below read from it: it is what it was before the load with resetToDefaults(0, 0, 1)
+    // applied, and settingsLoadStatus is 2.
+    virtual void loadInstrumentationFromArchive(CArchive& archive);
+
+    // Change detection for the profiler's tools (MemoryDataChangeDetection.cpp).
+    //
+    // languageReturnBehaviour with the bits of the hook engine's code-patching options ORed in.
+    DWORD getHookOptionFlags() const;
+    // TRUE when `other` differs in a value that decides how functions are instrumented: the
+    // source paths (only where this object tracks them), the file rule lists as sets, the
+    // tracking and code-patching options, the cached-data flags that the caller asks about, the
+    // file rule modes and dontRecurseDirectories.
+    BOOL hasInstrumentationChanged(const MemoryData& other, BOOL checkFunctionsCache, BOOL checkLinesCache) const;
+    // A number folded from the class, line, file type and file lists, their modes and the five
+    // aggressive-hooking flags.
+    DWORD getInstrumentationChecksum() const;
+    // TRUE when both lists have as many entries and every entry of `a` is equal
+    // (case-sensitive) to some entry of `b`; two empty lists are the same. Not a true set test:
+    // [x, x] and [x, y] are the same.
+    static BOOL sameStringSet(const CPersistStubStringArray& a, const CPersistStubStringArray& b);
+
     // The profiler hook tracing record through a reader/writer; see _profilerHookDebugData for
     // the groups and orders. No lock is taken: callers provide their own exclusion.
     BOOL readProfilerTracingSettings(readWriteSettings& reader);
