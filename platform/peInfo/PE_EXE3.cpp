@@ -41,6 +41,12 @@ BOOL PE_EXE3::openFile(const wchar_t* path)
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_)
         return FALSE;
+    // Devices and pipes (NUL, a COM port, \\.\pipe\...) have no size to check reads against,
+    // and a read may wait for data: only a file on a disk is read.
+    if (GetFileType(file_.get()) != FILE_TYPE_DISK) {
+        file_.close();
+        return FALSE;
+    }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart < 0) {
         file_.close();

@@ -8,7 +8,8 @@
 //   reads the few headers the answers need: the DOS header's signature "MZ" and new-header
 //   offset, the signature "PE\0\0" there, the COFF file header after it and the optional
 //   header's magic. TRUE when the file could be opened, whatever it holds; FALSE for a null or
-//   missing path or a folder. An object that is open is closed first.
+//   missing path, a folder, or what is not a file on a disk (a device such as NUL, a pipe).
+//   An object that is open is closed first.
 // - Every offset is checked against the file's size before it is read: nothing past the end of
 //   the file is read, a new-header offset beyond the end only makes the image invalid, and the
 //   file's size never decides how much is allocated (the headers are read into fixed buffers).

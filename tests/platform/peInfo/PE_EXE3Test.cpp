@@ -235,6 +235,55 @@ TEST(PE_EXE3, WhatCannotBeOpenedGivesFalseAnswers)
     }
 }
 
+// Devices and pipes are not files: not opened, nothing read from them (a read from a pipe or a
+// device could wait for data that never comes).
+TEST(PE_EXE3, DevicesAndPipesAreNotOpened)
+{
+    const wchar_t* const pipe = L"\\\\.\\pipe\\vxPeInfoTestPipe";
+    uniqueKernelHandle server(CreateNamedPipeW(pipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                               PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr));
+    ASSERT_TRUE(server);
+    PE_EXE3 image;
+    for (const wchar_t* path : {L"NUL", L"\\\\.\\NUL", pipe}) {
+        EXPECT_FALSE(image.openFile(path)) << path;
+        EXPECT_FALSE(image.IsValid()) << path;
+        EXPECT_FALSE(image.isProcessorX86()) << path;
+        EXPECT_FALSE(image.isProcessorX64()) << path;
+    }
+}
+
+// The file is held only while open: once closed (by closeFile, a new open or the destructor)
+// another may open it without sharing.
+TEST(PE_EXE3, TheFileIsReleasedWhenClosed)
+{
+    vxtest::ScratchFolder folder(L"vxPeInfo");
+    const std::wstring path = folder.file(L"held.dll");
+    const std::wstring other = folder.file(L"other.dll");
+    ASSERT_TRUE(vxtest::writeFileBytes(path, makeImage(imageShape())));
+    ASSERT_TRUE(vxtest::writeFileBytes(other, makeImage(imageShape())));
+    auto openAlone = [&]() {
+        uniqueKernelHandle alone(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        return static_cast<bool>(alone);
+    };
+    ASSERT_TRUE(openAlone());
+    {
+        PE_EXE3 image;
+        ASSERT_TRUE(image.openFile(path.c_str()));
+        EXPECT_FALSE(openAlone());
+        image.closeFile();
+        EXPECT_TRUE(openAlone());
+        ASSERT_TRUE(image.openFile(path.c_str()));
+        ASSERT_TRUE(image.openFile(other.c_str()));
+        EXPECT_TRUE(openAlone());
+        ASSERT_TRUE(image.openFile(path.c_str()));
+        EXPECT_FALSE(image.openFile(folder.file(L"missing.dll").c_str()));
+        EXPECT_TRUE(openAlone());
+        ASSERT_TRUE(image.openFile(path.c_str()));
+        EXPECT_FALSE(openAlone());
+    }
+    EXPECT_TRUE(openAlone());
+}
+
 // A second open forgets the first file's answers, also when it fails.
 TEST(PE_EXE3, OpeningAgainAnswersForTheNewFile)
 {
