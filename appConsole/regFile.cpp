@@ -246,9 +246,14 @@ void applyKey(const regFileKey& entry, const regFileKeyPath& path, regFileReport
 {
     const std::wstring shown = L"[" + path.fullPath() + L"]";
     if (entry.remove) {
+        // RegDeleteTreeW with a subkey name takes the key itself too where the system does;
+        // what it leaves is deleted after it.
         LONG status = RegDeleteTreeW(path.root(), path.subKey().c_str());
-        if (status == ERROR_SUCCESS)
-            status = RegDeleteKeyW(path.root(), path.subKey().c_str());
+        if (status == ERROR_SUCCESS) {
+            const LONG left = RegDeleteKeyW(path.root(), path.subKey().c_str());
+            if (left != ERROR_FILE_NOT_FOUND)
+                status = left;
+        }
         if (status == ERROR_SUCCESS)
             ++report.keysDeleted;
         else if (status != ERROR_FILE_NOT_FOUND)

@@ -2,7 +2,7 @@
 
 #include "appConsole/regFileWriter.h"
 
-#include <cstring>
+#include <cwchar>
 
 namespace {
 

@@ -1,0 +1,247 @@
+#include "appConsole/regFile.h"
+
+#include "appConsole/regFileWriter.h"
+#include "regFileTestKeys.h"
+#include "support/RegistrySandbox.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace regFileTest;
+
+// The key the module may touch, below the sandbox's HKEY_CURRENT_USER.
+const wchar_t kTop[] = L"Software\\vxRegFileTest\\Product";
+const wchar_t kTopPath[] = L"HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product";
+
+class regFileTestFixture : public vxtest::RegistrySandbox {
+protected:
+    std::wstring writeFile(const wchar_t* name, const std::wstring& text)
+    {
+        const std::wstring path = folder_.file(name);
+        EXPECT_TRUE(vxtest::writeFileBytes(path, regFileWriter::encode(text)));
+        return path;
+    }
+
+    vxtest::ScratchFolder folder_{L"vxRegFile"};
+};
+
+using regFileExport = regFileTestFixture;
+using regFileImport = regFileTestFixture;
+
+TEST_F(regFileExport, writesTheKeyAndItsSubkeysInTheRegistrysOrder)
+{
+    {
+        uniqueKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kTop) + L"\\B\\C").c_str(), 0, nullptr,
+                                                 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+        const DWORD one = 1;
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
+    }
+    vxtest::writeFileBytes(folder_.file(L"out.reg"), "an older file");
+    regFileReport report;
+    ASSERT_TRUE(regFile::exportKey(kTopPath, folder_.file(L"out.reg").c_str(), report)) << report.message;
+    EXPECT_EQ(regFileFailure::none, report.failure);
+    EXPECT_EQ(3u, report.keys);
+    EXPECT_EQ(1u, report.valuesWritten);
+    EXPECT_EQ(regFileWriter::encode(L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                    L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\r\n"
+                                    L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\B]\r\n\r\n"
+                                    L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\B\\C]\r\n"
+                                    L"\"n\"=dword:00000001\r\n\r\n"),
+              vxtest::readFileBytes(folder_.file(L"out.reg")));
+    EXPECT_EQ(1, folder_.entryCount()); // nothing left beside it
+}
+
+TEST_F(regFileExport, failuresSayWhyAndLeaveAnEarlierFileAsItWas)
+{
+    const std::wstring file = folder_.file(L"kept.reg");
+    ASSERT_TRUE(vxtest::writeFileBytes(file, "kept"));
+    regFileReport report;
+
+    EXPECT_FALSE(regFile::exportKey(kTopPath, file.c_str(), report));
+    EXPECT_EQ(regFileFailure::keyNotFound, report.failure);
+    EXPECT_NE(std::wstring::npos, report.message.find(kTopPath));
+
+    EXPECT_FALSE(regFile::exportKey(L"Software\\NoRoot", file.c_str(), report));
+    EXPECT_EQ(regFileFailure::badKeyPath, report.failure);
+    EXPECT_FALSE(regFile::exportKey(L"HKEY_CURRENT_USER", file.c_str(), report));
+    EXPECT_EQ(regFileFailure::badKeyPath, report.failure);
+
+    {
+        uniqueKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kTop, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"line\nbreak", 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(L"x"), 4));
+    }
+    EXPECT_FALSE(regFile::exportKey(kTopPath, file.c_str(), report));
+    EXPECT_EQ(regFileFailure::notExportable, report.failure);
+    EXPECT_NE(std::wstring::npos, report.message.find(L"line break"));
+    EXPECT_EQ("kept", vxtest::readFileBytes(file));
+
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kTop, L"line\nbreak");
+    EXPECT_FALSE(regFile::exportKey(kTopPath, folder_.file(L"no such folder\\x.reg").c_str(), report));
+    EXPECT_EQ(regFileFailure::fileUnwritable, report.failure);
+    EXPECT_FALSE(report.message.empty());
+    EXPECT_EQ(1, folder_.entryCount());
+}
+
+TEST_F(regFileImport, anExportedTreeComesBackWithEveryNameTypeByteCountAndByte)
+{
+    writeRows(HKEY_CURRENT_USER, kTop, everyKind());
+    const treeSnapshot before = snapshot(HKEY_CURRENT_USER, kTop);
+    ASSERT_EQ(describe(expectedSnapshot(everyKind())), describe(before));
+    const std::wstring file = folder_.file(L"tree.reg");
+    regFileReport report;
+    ASSERT_TRUE(regFile::exportKey(kTopPath, file.c_str(), report)) << report.message;
+    deleteTree(HKEY_CURRENT_USER, kTop);
+
+    ASSERT_TRUE(regFile::importFile(kTopPath, file.c_str(), report)) << report.message;
+    EXPECT_EQ(describe(before), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+    EXPECT_EQ(everyKind().size(), report.valuesWritten);
+    EXPECT_EQ(4u, report.keys);
+    EXPECT_TRUE(report.notWritten.empty());
+}
+
+TEST_F(regFileImport, replacesValuesAndDeletesValuesAndKeysBelowTheKey)
+{
+    writeRows(HKEY_CURRENT_USER, kTop, everyKind());
+    const std::wstring file = writeFile(L"changes.reg",
+                                        L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                        L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Sub key]\r\n\r\n"
+                                        L"[hkey_current_user\\software\\vxregfiletest\\product]\r\n"
+                                        L"\"text\"=dword:00000005\r\n"
+                                        L"\"dword\"=-\r\n"
+                                        L"\"never there\"=-\r\n"
+                                        L"@=-\r\n\r\n"
+                                        L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Not there]\r\n\r\n");
+    regFileReport report;
+    ASSERT_TRUE(regFile::importFile(kTopPath, file.c_str(), report)) << report.message;
+    EXPECT_EQ(1u, report.valuesWritten);
+    EXPECT_EQ(2u, report.valuesDeleted);
+    EXPECT_EQ(1u, report.keysDeleted);
+
+    treeSnapshot expected = expectedSnapshot(everyKind());
+    expected.erase(L"sub key");
+    expected.erase(L"sub key\\deeper");
+    expected[L""][L"text"] = storedValue{REG_DWORD, std::string("\x05\0\0\0", 4)};
+    expected[L""].erase(L"dword");
+    expected[L""].erase(L"");
+    EXPECT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+
+    // The key itself may be deleted too, and written again by the same file.
+    const std::wstring again = writeFile(L"again.reg",
+                                         L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                         L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\r\n"
+                                         L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"only\"=\"one\"\r\n\r\n");
+    ASSERT_TRUE(regFile::importFile(kTopPath, again.c_str(), report)) << report.message;
+    treeSnapshot single;
+    single[L""][L"only"] = storedValue{REG_SZ, std::string("o\0n\0e\0\0\0", 8)};
+    EXPECT_EQ(describe(single), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+}
+
+struct refusedCase {
+    const char* what;
+    std::wstring text; // after the header line
+    regFileFailure failure;
+    const wchar_t* messageHolds;
+};
+
+// A file that names any key outside the given one, or is damaged, writes nothing at all: not
+// even the keys and values before the faulty line.
+TEST_F(regFileImport, refusedFilesWriteNothing)
+{
+    const std::wstring ours = L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"text\"=\"changed\"\r\n"
+                              L"\"new\"=dword:00000001\r\n\r\n"
+                              L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\New key]\r\n\"x\"=\"y\"\r\n\r\n";
+    const refusedCase cases[] = {
+        {"another key after ours", ours + L"[HKEY_CURRENT_USER\\Software\\Other]\r\n\"x\"=\"y\"\r\n\r\n",
+         regFileFailure::outOfScope, L"HKEY_CURRENT_USER\\Software\\Other"},
+        {"another key before ours", L"[HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n" + ours, regFileFailure::outOfScope,
+         L"line 3"},
+        {"the parent key deleted", ours + L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest]\r\n\r\n",
+         regFileFailure::outOfScope, L"HKEY_CURRENT_USER\\Software\\vxRegFileTest"},
+        {"a sibling sharing the prefix", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Productx]\r\n\r\n",
+         regFileFailure::outOfScope, L"Productx"},
+        {"the same path in another root", ours + L"[HKEY_LOCAL_MACHINE\\Software\\vxRegFileTest\\Product]\r\n\r\n",
+         regFileFailure::outOfScope, L"HKEY_LOCAL_MACHINE"},
+        {"a parent component", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\..\\Other]\r\n\r\n",
+         regFileFailure::damagedFile, L"not a registry key path"},
+        {"an unknown root", ours + L"[HKEY_NOWHERE\\Software]\r\n\r\n", regFileFailure::damagedFile, L"line 10"},
+        {"bad hex at the end", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:0x\r\n",
+         regFileFailure::damagedFile, L"bad hex"},
+        {"cut in the last line", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,0",
+         regFileFailure::damagedFile, L"cut short"},
+        {"cut inside a continued line", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,\\\r\n",
+         regFileFailure::damagedFile, L"line 11"},
+    };
+    writeRows(HKEY_CURRENT_USER, kTop, everyKind());
+    const treeSnapshot before = snapshot(HKEY_CURRENT_USER, kTop);
+    for (const refusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring file = writeFile(L"refused.reg", L"Windows Registry Editor Version 5.00\r\n\r\n" + c.text);
+        regFileReport report;
+        EXPECT_FALSE(regFile::importFile(kTopPath, file.c_str(), report));
+        EXPECT_EQ(c.failure, report.failure);
+        EXPECT_NE(std::wstring::npos, report.message.find(c.messageHolds)) << testing::PrintToString(report.message);
+        EXPECT_NE(std::wstring::npos, report.message.find(L"nothing was imported"));
+        EXPECT_EQ(describe(before), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+        EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, L"Software\\Other"));
+        EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, L"Software\\vxRegFileTest"));
+    }
+
+    const std::string good = regFileWriter::encode(L"Windows Registry Editor Version 5.00\r\n\r\n" + ours);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } raw[] = {
+        {"no header", regFileWriter::encode(ours)},
+        {"empty file", ""},
+        {"cut inside a character", good.substr(0, good.size() - 3)},
+        {"cut inside the header", good.substr(0, 20)},
+    };
+    for (const auto& c : raw) {
+        SCOPED_TRACE(c.what);
+        const std::wstring file = folder_.file(L"raw.reg");
+        ASSERT_TRUE(vxtest::writeFileBytes(file, c.bytes));
+        regFileReport report;
+        EXPECT_FALSE(regFile::importFile(kTopPath, file.c_str(), report));
+        EXPECT_EQ(regFileFailure::damagedFile, report.failure);
+        EXPECT_NE(std::wstring::npos, report.message.find(file)) << testing::PrintToString(report.message);
+        EXPECT_EQ(describe(before), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+    }
+
+    regFileReport report;
+    EXPECT_FALSE(regFile::importFile(kTopPath, folder_.file(L"missing.reg").c_str(), report));
+    EXPECT_EQ(regFileFailure::fileUnreadable, report.failure);
+    EXPECT_FALSE(regFile::importFile(L"HKEY_CURRENT_USER", folder_.file(L"refused.reg").c_str(), report));
+    EXPECT_EQ(regFileFailure::badKeyPath, report.failure);
+    EXPECT_EQ(describe(before), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+}
+
+// What the registry refuses is reported value by value; the rest of the file is written.
+TEST_F(regFileImport, reportsEachValueThatCouldNotBeWritten)
+{
+    const std::wstring longName(300, L'k'); // a key name holds at most 255 characters
+    const std::wstring file = writeFile(L"partly.reg",
+                                        L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"first\"=\"1\"\r\n\r\n"
+                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\" + longName + L"]\r\n"
+                                        L"\"a\"=\"x\"\r\n@=dword:00000002\r\n\r\n"
+                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"last\"=\"2\"\r\n\r\n");
+    regFileReport report;
+    EXPECT_FALSE(regFile::importFile(kTopPath, file.c_str(), report));
+    EXPECT_EQ(regFileFailure::valuesNotWritten, report.failure);
+    ASSERT_EQ(3u, report.notWritten.size()) << testing::PrintToString(report.notWritten);
+    const std::wstring shown = L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\" + longName + L"]";
+    EXPECT_EQ(0u, report.notWritten[0].find(shown + L": "));
+    EXPECT_EQ(0u, report.notWritten[1].find(shown + L" \"a\": "));
+    EXPECT_EQ(0u, report.notWritten[2].find(shown + L" @: "));
+    EXPECT_EQ(2u, report.valuesWritten);
+    EXPECT_NE(std::wstring::npos, report.message.find(L"3 entries"));
+    EXPECT_EQ(2u, vxtest::keyValues(HKEY_CURRENT_USER, kTop).size());
+}
+
+} // namespace
