@@ -4,6 +4,7 @@
 
 #include "archiveBytes.h"
 #include "instrumentationSection.h"
+#include "support/LargestAllocation.h"
 #include "support/ProductFolderSandbox.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 using vxtest::archiveBytes;
 using vxtest::ArchiveScratchFile;
 using vxtest::handMadeSection;
+using vxtest::LargestAllocation;
 using vxtest::setSectionValues;
 using vxtest::wholeObject;
 
@@ -52,6 +54,10 @@ protected:
         expected.settingsLoadStatus = 2;
         return wholeObject(expected);
     }
+
+    // The most that one allocation of a load may take for a file of `bytes` bytes: a few
+    // pointers per byte (a list of one-byte strings), and the fixed buffers of a load.
+    static size_t allocationBound(size_t bytes) { return 32 * bytes + 64 * 1024; }
 
     ArchiveScratchFile scratch;
 };
@@ -156,8 +162,42 @@ TEST_F(MemoryDataArchiveDamageTest, AStoreThatTheFileRefusesEndsSilently)
     }
 }
 
+// Counts and lengths in this layer's section that claim more than the file holds: nothing is
+// reserved from them, the section fails at the end of the file, and nothing of it stays.
+TEST_F(MemoryDataArchiveDamageTest, CountsAndLengthsClaimingMoreThanTheFileFailTheSection)
+{
+    ASSERT_TRUE(LargestAllocation::available());
+    MemoryData file(FALSE);
+    setSectionValues(file, 0);
+    const std::string lower = lowerSections(file);
+    const std::string section = handMadeSection(23, file);
+    // The class types' count follows the version and the first flag.
+    const std::string listHead = archiveBytes().dword(23).flag(file.dontHookDelayLoadedDLLs).bytes();
+    // A string of the largest length the form can state, where the first class type stands.
+    const std::string longString = archiveBytes().byte(0xFF).word(0xFFFE).byte(0xFF).word(0xFFFF).dword(0xFFFFFFF0).bytes();
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a list count of 0x7FFFFFFF", lower + listHead + archiveBytes().dword(0x7FFFFFFF).bytes() + section.substr(9)},
+        {"a list count of 0x7FFFFFFF and nothing after it", lower + listHead + archiveBytes().dword(0x7FFFFFFF).bytes()},
+        {"a string length of 0xFFFFFFF0", lower + listHead + archiveBytes().dword(1).bytes() + longString + "abcd"},
+    };
+    const vxtest::fieldTexts expected = afterFailedLoad();
+    for (const auto& c : cases) {
+        MemoryData object(FALSE);
+        setSectionValues(object, 1);
+        LargestAllocation watch;
+        EXPECT_FALSE(loadRaises(object, c.bytes)) << c.what;
+        EXPECT_LE(watch.largest(), allocationBound(c.bytes.size())) << c.what;
+        EXPECT_EQ(2u, object.settingsLoadStatus) << c.what;
+        EXPECT_EQ(std::vector<std::string>{}, vxtest::differences(expected, wholeObject(object))) << c.what;
+    }
+}
+
 // Randomly changed archives: no crash, no hang, no exception but the archive's own from the
-// layers below, and nothing kept that is longer than the file.
+// layers below, no allocation beyond a few bytes per byte of the file, and nothing kept that
+// is longer than the file.
 TEST_F(MemoryDataArchiveDamageTest, MutatedArchivesAreReadSafely)
 {
     MemoryData file(FALSE);
@@ -192,7 +232,13 @@ TEST_F(MemoryDataArchiveDamageTest, MutatedArchivesAreReadSafely)
             }
         }
         MemoryData object(FALSE);
-        if (loadRaises(object, bytes))
+        bool raised = false;
+        {
+            LargestAllocation watch;
+            raised = loadRaises(object, bytes);
+            EXPECT_LE(watch.largest(), allocationBound(bytes.size())) << round;
+        }
+        if (raised)
             continue;
         ASSERT_TRUE(object.settingsLoadStatus == 1 || object.settingsLoadStatus == 2) << round;
         const CPersistStubStringArray* lists[] = {&object.hookClassTypes,  &object.hookLineTypes,

@@ -5,6 +5,7 @@
 #include "archiveBytes.h"
 #include "instrumentationSection.h"
 #include "support/ProductFolderSandbox.h"
+#include "support/ScratchFolder.h"
 
 #include <string>
 
@@ -362,6 +363,75 @@ TEST_F(MemoryDataArchiveTest, ListsAreReplacedAndStringsReadInEveryForm)
     EXPECT_EQ(1u, fresh.settingsLoadStatus);
     EXPECT_EQ(stubString(L"narrowCALL"), fresh.FORTRAN95_CALLBACK_signature);
     EXPECT_EQ(file.serviceApplicationName, fresh.serviceApplicationName);
+}
+
+// The settings archive file at its fixed path c:\Velotracex64.vxs_x64 (the suite holds the CTest
+// lock vx_archive_file and removes the file before and after each test). The file operations
+// store and load the layers below's sections only: this layer's section travels through
+// storeInstrumentationToArchive / loadInstrumentationFromArchive on the caller's archive.
+class MemoryDataArchiveFile : public MemoryDataArchiveTest {
+protected:
+    static constexpr const wchar_t* kArchiveFile = L"c:\\Velotracex64.vxs_x64";
+    void SetUp() override
+    {
+        MemoryDataArchiveTest::SetUp();
+        DeleteFileW(kArchiveFile);
+    }
+    void TearDown() override
+    {
+        DeleteFileW(kArchiveFile);
+        MemoryDataArchiveTest::TearDown();
+    }
+    // loadInstrumentationFromArchive over the file at the fixed path.
+    static void loadFromTheFile(MemoryData& settings)
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(kArchiveFile, CFile::modeRead | CFile::shareDenyNone));
+        CArchive ar(&file, CArchive::load, 4096);
+        EXPECT_NO_THROW(settings.loadInstrumentationFromArchive(ar));
+    }
+};
+
+TEST_F(MemoryDataArchiveFile, TheFileOperationsCarryTheLayersBelowOnly)
+{
+    MemoryData saved(FALSE);
+    setSectionValues(saved, 0);
+    ASSERT_TRUE(saved.saveToArchiveFile());
+    EXPECT_EQ(lowerSections(saved), vxtest::readFileBytes(kArchiveFile));
+
+    MemoryData loaded(FALSE);
+    setSectionValues(loaded, 1);
+    const vxtest::fieldTexts before = sectionItems(loaded);
+    ASSERT_TRUE(loaded.loadFromArchiveFile());
+    EXPECT_EQ(before, sectionItems(loaded));
+    EXPECT_EQ(1u, loaded.settingsLoadStatus);
+
+    // Such a file has no instrumentation section for loadInstrumentationFromArchive.
+    MemoryData instrumentation(FALSE);
+    loadFromTheFile(instrumentation);
+    EXPECT_EQ(2u, instrumentation.settingsLoadStatus);
+}
+
+TEST_F(MemoryDataArchiveFile, TheSectionRoundTripsThroughTheFile)
+{
+    MemoryData saved(FALSE);
+    setSectionValues(saved, 0);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(kArchiveFile, CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store, 4096);
+        saved.storeInstrumentationToArchive(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(stored(saved), vxtest::readFileBytes(kArchiveFile));
+    MemoryData loaded(FALSE);
+    setSectionValues(loaded, 1);
+    loadFromTheFile(loaded);
+    EXPECT_EQ(1u, loaded.settingsLoadStatus);
+    MemoryData expected(FALSE);
+    setSectionValues(expected, 1);
+    applyLoad(expected, saved, 23, 0, 0);
+    EXPECT_EQ(sectionItems(expected), sectionItems(loaded));
 }
 
 } // namespace
