@@ -1,6 +1,5 @@
-// MemoryData: this layer's section of the settings archive. The section's items are one table
-// in file order; the store writes every row, the load reads the rows that the section's
-// version holds and applies each older row's rule to the others.
+// MemoryData: this layer's section of the settings archive, which follows the layers below's
+// sections in the same archive.
 #include "settings/MemoryData.h"
 
 #include <memory>
@@ -8,253 +7,130 @@
 
 #include "platform/framework/CArchive.h"
 #include "platform/framework/CArchiveException.h"
-#include "platform/framework/CString.h"
+#include "settings/archiveField.h"
+#include "settings/settingFields.h"
 
 namespace {
 
-// The section's version as this layer writes it; a load accepts 1 up to this one.
 constexpr DWORD kSectionVersion = 23;
 
-// What a section older than an item's version leaves in its field.
-enum olderSection {
-    keeps, // the field keeps its value
-    zero,  // the field becomes 0 (a list: emptied)
-    // Below version 23 one DWORD stands where hookControl and hookControlExts are: hookControl
-    // becomes 2 when it is non-zero, 1 when it is 0 (hookControlExts' row sets it to 0).
-    hookControlFromOneDword,
-    // Version 18 holds one byte here: hookWin32API becomes 4 when it is non-zero, else 0;
-    // older versions hold nothing and hookWin32API becomes 4.
-    hookWin32APIFromByte,
-};
+// Below version 23 one DWORD stands where hookControl and hookControlExts are: hookControl
+// becomes 2 when it is non-zero, 1 when it is 0 (hookControlExts' row sets that one to 0).
+void hookControlFromOneDword(MemoryData& settings, CArchive& ar, DWORD)
+{
+    DWORD mode = 0;
+    ar >> mode;
+    settings.hookControl = mode != 0 ? 2 : 1;
+}
 
-// What a load does with an item that the section holds.
-enum loadedInto {
-    theField,          // the field takes it
-    nothing,           // read and dropped: the field keeps its value
-    nothingMethodIs3,  // read and dropped: the field becomes 3
-};
-
-// One item. Its form follows from the member's type: a flag is one byte (0/1), a DWORD or int
-// four bytes, a string the CString form, a list the string list form (a count, then the
-// strings; emptied before it is read).
-struct sectionItem {
-    enum form { flagItem, dwordItem, intItem, stringItem, listItem };
-    union member_t {
-        bool MemoryData::*flag;
-        DWORD MemoryData::*dword;
-        int MemoryData::*integer;
-        stubString MemoryData::*string;
-        CPersistStubStringArray MemoryData::*list;
-
-        constexpr member_t(bool MemoryData::*m) : flag(m) {}
-        constexpr member_t(DWORD MemoryData::*m) : dword(m) {}
-        constexpr member_t(int MemoryData::*m) : integer(m) {}
-        constexpr member_t(stubString MemoryData::*m) : string(m) {}
-        constexpr member_t(CPersistStubStringArray MemoryData::*m) : list(m) {}
-    };
-
-    form kind;
-    member_t member;
-    DWORD since; // the first section version that holds the item
-    olderSection older;
-    loadedInto loaded;
-
-    constexpr sectionItem(bool MemoryData::*m, DWORD v, olderSection o = keeps, loadedInto l = theField)
-        : kind(flagItem), member(m), since(v), older(o), loaded(l) {}
-    constexpr sectionItem(DWORD MemoryData::*m, DWORD v, olderSection o = keeps, loadedInto l = theField)
-        : kind(dwordItem), member(m), since(v), older(o), loaded(l) {}
-    constexpr sectionItem(int MemoryData::*m, DWORD v, olderSection o = keeps, loadedInto l = theField)
-        : kind(intItem), member(m), since(v), older(o), loaded(l) {}
-    constexpr sectionItem(stubString MemoryData::*m, DWORD v, olderSection o = keeps, loadedInto l = theField)
-        : kind(stringItem), member(m), since(v), older(o), loaded(l) {}
-    constexpr sectionItem(CPersistStubStringArray MemoryData::*m, DWORD v, olderSection o = keeps,
-                          loadedInto l = theField)
-        : kind(listItem), member(m), since(v), older(o), loaded(l) {}
-
-    void store(const MemoryData& data, CArchive& ar) const
-    {
-        switch (kind) {
-        case flagItem:
-            ar << static_cast<BYTE>(data.*member.flag ? 1 : 0);
-            break;
-        case dwordItem:
-            ar << data.*member.dword;
-            break;
-        case intItem:
-            ar << static_cast<DWORD>(data.*member.integer);
-            break;
-        case stringItem:
-            ar << CString(static_cast<const wchar_t*>(data.*member.string));
-            break;
-        case listItem:
-            (data.*member.list).storeToArchive(ar);
-            break;
-        }
+// Version 18 holds one byte in hookWin32API's place: 4 when it is non-zero, else 0; older files
+// hold nothing there, and hookWin32API becomes 4.
+void hookWin32APIFromByte(MemoryData& settings, CArchive& ar, DWORD version)
+{
+    if (version < 18) {
+        settings.hookWin32API = 4;
+        return;
     }
+    BYTE stored = 0;
+    ar >> stored;
+    settings.hookWin32API = stored != 0 ? 4 : 0;
+}
 
-    void load(MemoryData& data, CArchive& ar) const
-    {
-        switch (kind) {
-        case flagItem: {
-            BYTE stored = 0;
-            ar >> stored;
-            if (loaded == theField)
-                data.*member.flag = stored != 0;
-            break;
-        }
-        case dwordItem: {
-            DWORD stored = 0;
-            ar >> stored;
-            if (loaded == theField)
-                data.*member.dword = stored;
-            else if (loaded == nothingMethodIs3)
-                data.*member.dword = 3;
-            break;
-        }
-        case intItem: {
-            DWORD stored = 0;
-            ar >> stored;
-            if (loaded == theField)
-                data.*member.integer = static_cast<int>(stored);
-            break;
-        }
-        case stringItem: {
-            CString stored;
-            ar >> stored;
-            if (loaded == theField)
-                data.*member.string = static_cast<const wchar_t*>(stored);
-            break;
-        }
-        case listItem:
-            (data.*member.list).removeAllStrings();
-            (data.*member.list).loadFromArchive(ar);
-            break;
-        }
-    }
+// hookMethod is read and not used: after a load it is 3.
+void hookMethodIs3(MemoryData& settings)
+{
+    settings.hookMethod = 3;
+}
 
-    // The item is not in a section of this version.
-    void loadOlder(MemoryData& data, CArchive& ar, DWORD version) const
-    {
-        switch (older) {
-        case keeps:
-            break;
-        case zero:
-            if (kind == listItem)
-                (data.*member.list).removeAllStrings();
-            else if (kind == flagItem)
-                data.*member.flag = false;
-            else if (kind == dwordItem)
-                data.*member.dword = 0;
-            else if (kind == intItem)
-                data.*member.integer = 0;
-            else
-                (data.*member.string).Empty();
-            break;
-        case hookControlFromOneDword: {
-            DWORD mode = 0;
-            ar >> mode;
-            data.*member.dword = mode != 0 ? 2 : 1;
-            break;
-        }
-        case hookWin32APIFromByte: {
-            if (version < 18) {
-                data.*member.dword = 4;
-                break;
-            }
-            BYTE stored = 0;
-            ar >> stored;
-            data.*member.dword = stored != 0 ? 4 : 0;
-            break;
-        }
-        }
-    }
+typedef archiveField<MemoryData> element;
+#define ELEMENT(name) SETTING_FIELD(MemoryData, name)
+
+// The section, in file order: the element, the lowest version whose files hold it, what an
+// older file leaves. Lists are emptied before they are read. Not in the section:
+// dllHookStatus, instrumentationSettingsLastTime, the two update dates and phdd.
+const element kSection[] = {
+    {archiveVersion, kSectionVersion, 1},
+    {ELEMENT(dontHookDelayLoadedDLLs), 1, unchanged},
+    {ELEMENT(hookClassTypes), 1, unchanged},
+    {ELEMENT(hookLineTypes), 8, olderEmpty},
+    {ELEMENT(hookFileExts), 1, unchanged},
+    {ELEMENT(dontHookFiles), 1, unchanged},
+    {ELEMENT(sourceCodePaths), 1, unchanged},
+    {ELEMENT(sourceCode3rdPartyPaths), 1, unchanged},
+    {ELEMENT(useMapFilesPolicy), 22, unchanged},
+    {ELEMENT(mapPaths), 1, unchanged},
+    {ELEMENT(pdbPaths), 1, unchanged},
+    {ELEMENT(track3rdPartySource), 1, unchanged},
+    {ELEMENT(trackSource), 1, unchanged},
+    {ELEMENT(trackOtherSource), 1, unchanged},
+    {ELEMENT(useGeneralDLLHooks), 1, unchanged},
+    {ELEMENT(hookMFCdll), 1, unchanged},
+    {ELEMENT(hookMSVCdll), 1, unchanged},
+    {ELEMENT(hookSTLdll), 1, unchanged},
+    {ELEMENT(hookSystemdll), 1, unchanged},
+    {ELEMENT(useGeneralDLLHooks_LineTiming), 1, unchanged},
+    {ELEMENT(hookMFCdll_LineTiming), 1, unchanged},
+    {ELEMENT(hookMSVCdll_LineTiming), 1, unchanged},
+    {ELEMENT(hookSTLdll_LineTiming), 1, unchanged},
+    {ELEMENT(hookSystemdll_LineTiming), 1, unchanged},
+    {ELEMENT(hookMethod), readNotUsed, 1},
+    {L"hookMethod is 3", whenLoading, &hookMethodIs3},
+    {ELEMENT(hookInsertionMethod), 1, unchanged},
+    {ELEMENT(aggressiveHookingOfReturnInstructions), 1, unchanged},
+    {ELEMENT(aggressiveHookingOfJMPInstructions), 1, unchanged},
+    {ELEMENT(aggressiveHookingOfShortBranchInstructions), 1, unchanged},
+    {ELEMENT(aggressiveHookingOfLongBranchInstructions), 1, unchanged},
+    {ELEMENT(aggressiveHookingOf234ByteInstructions), 1, unchanged},
+    {ELEMENT(pessimisticEndAddress), 1, unchanged},
+    {ELEMENT(sendDiagnosticAssembly), 1, unchanged},
+    {ELEMENT(pauseOtherThreads), 1, unchanged},
+    {ELEMENT(dontHookIfCantDisassemble), 1, unchanged},
+    {ELEMENT(hookClassType), 1, unchanged},
+    {ELEMENT(hookLineType), 8, olderNumber(0)},
+    {ELEMENT(UMRdisallowOutOfFunctionJMP), readNotUsed, 1},
+    {ELEMENT(UMRdisallowUnCondJMPBeforeBranch), readNotUsed, 1},
+    {ELEMENT(languageReturnBehaviour), 20, unchanged},
+    {ELEMENT(ignoreASMWhenMultipleReturns), 21, unchanged},
+    {ELEMENT(collectScriptCFunctionTimes), 1, unchanged},
+    {ELEMENT(hookControl), 23, &hookControlFromOneDword},
+    {ELEMENT(hookControlExts), 23, olderNumber(0)},
+    {ELEMENT(dontRecurseDirectories), 17, olderNumber(0)},
+    {ELEMENT(hookWin32API), 19, &hookWin32APIFromByte},
+    {ELEMENT(timeTransitions), 6, unchanged},
+    {ELEMENT(timeJIT), 6, unchanged},
+    {ELEMENT(timeGC), 6, unchanged},
+    {ELEMENT(dumpClassFilesBeforeInstrumentation), 6, unchanged},
+    {ELEMENT(extraSafetyChecks), 6, unchanged},
+    {ELEMENT(feedbackOnConsole), 6, unchanged},
+    {ELEMENT(inliningControl), 6, unchanged},
+    {ELEMENT(inlineNames), 6, unchanged},
+    {ELEMENT(cachingControl), 6, unchanged},
+    {ELEMENT(cacheNames), 6, unchanged},
+    {ELEMENT(ignoreDotNetFramework), 6, unchanged},
+    {ELEMENT(webRoot), 6, unchanged},
+    {ELEMENT(dotNetInstrumentationLoggingEnable), 6, unchanged},
+    {ELEMENT(dotNetInstrumentationOutputDebugString), 6, unchanged},
+    {ELEMENT(dotNetInstrumentationLogfile), 6, unchanged},
+    {ELEMENT(useCachedInstrumentationDataLines), 1, unchanged},
+    {ELEMENT(useCachedInstrumentationDataFunctions), 1, unchanged},
+    {ELEMENT(FORTRAN95_dontHook_CALLBACKS), 1, unchanged},
+    {ELEMENT(FORTRAN95_CALLBACK_signature), 1, unchanged},
+    {ELEMENT(includeInstrumentationTiming), 1, unchanged},
+    {ELEMENT(dontInstrumentx64ExceptionHandler), 4, unchanged},
+    {ELEMENT(dontInstrumentx64ExceptionThrower), 4, unchanged},
+    {ELEMENT(hookDLLRule), 1, unchanged},
+    {ELEMENT(serviceApplicationName), 3, unchanged},
+    {ELEMENT(logInstrumentationBehaviour), 16, olderNumber(0)},
+    {ELEMENT(dbgHelpUsage), 2, unchanged},
+    {ELEMENT(visualStudioDbgHelp), 2, unchanged},
+    {ELEMENT(visualStudioVCPath), 9, unchanged},
+    {ELEMENT(specificDbgHelp), 2, unchanged},
+    {ELEMENT(symServerDbgHelp), 2, unchanged},
+    {ELEMENT(visualStudioChosen), 2, unchanged},
+    {ELEMENT(startupWizardHasRun), 7, unchanged},
 };
 
-typedef MemoryData M;
-
-// The section after its version (a DWORD, 23), in file order. Columns: the field, the first
-// version that holds it, what an older section leaves, what a load does with it.
-const sectionItem kSection[] = {
-    {&M::dontHookDelayLoadedDLLs, 1},
-    {&M::hookClassTypes, 1},
-    {&M::hookLineTypes, 8, zero}, // emptied in every version
-    {&M::hookFileExts, 1},
-    {&M::dontHookFiles, 1},
-    {&M::sourceCodePaths, 1},
-    {&M::sourceCode3rdPartyPaths, 1},
-    {&M::useMapFilesPolicy, 22, keeps},
-    {&M::mapPaths, 1},
-    {&M::pdbPaths, 1},
-    {&M::track3rdPartySource, 1},
-    {&M::trackSource, 1},
-    {&M::trackOtherSource, 1},
-    {&M::useGeneralDLLHooks, 1},
-    {&M::hookMFCdll, 1},
-    {&M::hookMSVCdll, 1},
-    {&M::hookSTLdll, 1},
-    {&M::hookSystemdll, 1},
-    {&M::useGeneralDLLHooks_LineTiming, 1},
-    {&M::hookMFCdll_LineTiming, 1},
-    {&M::hookMSVCdll_LineTiming, 1},
-    {&M::hookSTLdll_LineTiming, 1},
-    {&M::hookSystemdll_LineTiming, 1},
-    {&M::hookMethod, 1, keeps, nothingMethodIs3},
-    {&M::hookInsertionMethod, 1},
-    {&M::aggressiveHookingOfReturnInstructions, 1},
-    {&M::aggressiveHookingOfJMPInstructions, 1},
-    {&M::aggressiveHookingOfShortBranchInstructions, 1},
-    {&M::aggressiveHookingOfLongBranchInstructions, 1},
-    {&M::aggressiveHookingOf234ByteInstructions, 1},
-    {&M::pessimisticEndAddress, 1},
-    {&M::sendDiagnosticAssembly, 1},
-    {&M::pauseOtherThreads, 1},
-    {&M::dontHookIfCantDisassemble, 1},
-    {&M::hookClassType, 1},
-    {&M::hookLineType, 8, zero},
-    {&M::UMRdisallowOutOfFunctionJMP, 1, keeps, nothing},
-    {&M::UMRdisallowUnCondJMPBeforeBranch, 1, keeps, nothing},
-    {&M::languageReturnBehaviour, 20, keeps},
-    {&M::ignoreASMWhenMultipleReturns, 21, keeps},
-    {&M::collectScriptCFunctionTimes, 1},
-    {&M::hookControl, 23, hookControlFromOneDword},
-    {&M::hookControlExts, 23, zero},
-    {&M::dontRecurseDirectories, 17, zero},
-    {&M::hookWin32API, 19, hookWin32APIFromByte},
-    {&M::timeTransitions, 6, keeps},
-    {&M::timeJIT, 6, keeps},
-    {&M::timeGC, 6, keeps},
-    {&M::dumpClassFilesBeforeInstrumentation, 6, keeps},
-    {&M::extraSafetyChecks, 6, keeps},
-    {&M::feedbackOnConsole, 6, keeps},
-    {&M::inliningControl, 6, keeps},
-    {&M::inlineNames, 6, keeps},
-    {&M::cachingControl, 6, keeps},
-    {&M::cacheNames, 6, keeps},
-    {&M::ignoreDotNetFramework, 6, keeps},
-    {&M::webRoot, 6, keeps},
-    {&M::dotNetInstrumentationLoggingEnable, 6, keeps},
-    {&M::dotNetInstrumentationOutputDebugString, 6, keeps},
-    {&M::dotNetInstrumentationLogfile, 6, keeps},
-    {&M::useCachedInstrumentationDataLines, 1},
-    {&M::useCachedInstrumentationDataFunctions, 1},
-    {&M::FORTRAN95_dontHook_CALLBACKS, 1},
-    {&M::FORTRAN95_CALLBACK_signature, 1},
-    {&M::includeInstrumentationTiming, 1},
-    {&M::dontInstrumentx64ExceptionHandler, 4, keeps},
-    {&M::dontInstrumentx64ExceptionThrower, 4, keeps},
-    {&M::hookDLLRule, 1},
-    {&M::serviceApplicationName, 3, keeps},
-    {&M::logInstrumentationBehaviour, 16, zero},
-    {&M::dbgHelpUsage, 2, keeps},
-    {&M::visualStudioDbgHelp, 2, keeps},
-    {&M::visualStudioVCPath, 9, keeps},
-    {&M::specificDbgHelp, 2, keeps},
-    {&M::symServerDbgHelp, 2, keeps},
-    {&M::visualStudioChosen, 2, keeps},
-    {&M::startupWizardHasRun, 7, keeps},
-};
-
-static_assert(sizeof(kSection) / sizeof(kSection[0]) == 77, "the version and 77 items");
+#undef ELEMENT
 
 // A copy of the object as it is, to give a failed load back what the file must not change;
 // null when there is no memory for one.
@@ -272,30 +148,13 @@ std::unique_ptr<MemoryData> copyOf(const MemoryData& data)
     }
 }
 
-// This layer's section; raises CArchiveException when it cannot be read.
-void loadSection(MemoryData& data, CArchive& ar)
-{
-    DWORD version = 0;
-    ar >> version;
-    if (version < 1 || version > kSectionVersion)
-        AfxThrowArchiveException(CArchiveException::badSchema);
-    for (const sectionItem& item : kSection) {
-        if (version >= item.since)
-            item.load(data, ar);
-        else
-            item.loadOlder(data, ar, version);
-    }
-}
-
 } // namespace
 
 void MemoryData::storeInstrumentationToArchive(CArchive& archive)
 {
     SettingDataPerformance::storeToArchive(archive);
     try {
-        archive << kSectionVersion;
-        for (const sectionItem& item : kSection)
-            item.store(*this, archive);
+        storeArchiveElements(*this, archive, kSection);
     } catch (const CArchiveException&) {
         // The section ends where the archive refused it; nobody is told.
     } catch (const std::bad_alloc&) {
@@ -313,7 +172,7 @@ void MemoryData::loadInstrumentationFromArchive(CArchive& archive)
     const std::unique_ptr<MemoryData> before = copyOf(*this);
     SettingDataPerformance::loadFromArchive(archive);
     try {
-        loadSection(*this, archive);
+        loadArchiveElements(*this, archive, kSection);
         return;
     } catch (const CArchiveException&) {
     } catch (const std::bad_alloc&) {

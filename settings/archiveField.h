@@ -21,6 +21,8 @@
 // and tagged rows:
 //   {name, member, lowByte, from, older}   a DWORD stored as its low BYTE; loading replaces only
 //                     the low byte
+//   {name, member, readNotUsed, from}   a flag or DWORD stored as its field; loading reads it
+//                     and drops it (the field keeps its value)
 //   {archiveConstant, value, from}   a DWORD written as the constant and skipped on reading
 //   {archiveVersion, written, lowest}   the section's version: written as `written`; on loading
 //                     a value outside lowest..written raises CArchiveException badSchema, and
@@ -30,8 +32,10 @@
 //   {name, whenStoring, action} / {name, whenLoading, action[, from]}   not an element: an
 //                     action that the store (or the load, for files of `from` or later) runs at
 //                     that place
-// What an older file leaves: unchanged, olderNumber(n), olderText(text), olderEmpty, or (for a
-// string or a part) a function that works the value out.
+// What an older file leaves: unchanged, olderNumber(n), olderText(text), olderEmpty (a string
+// or a list emptied), or (for a string or a part) a function that works the value out, or
+// (for a DWORD) a function that reads what such a file holds in the element's place instead:
+//   {name, member, from, olderRead}   olderRead(owner, archive, the file's version)
 // Rows before the version row are in every file.
 //
 // Counts read from an archive are outside input: nothing is reserved from them. A list grows
@@ -80,10 +84,14 @@ struct whenLoadingTag {};
 constexpr whenLoadingTag whenLoading{};
 struct lowByteTag {};
 constexpr lowByteTag lowByte{};
+struct readNotUsedTag {};
+constexpr readNotUsedTag readNotUsed{};
 
 enum archiveFieldKind {
     archiveByte,
     archiveLowByte,
+    archiveUnusedByte,
+    archiveUnusedDword,
     archiveWord,
     archiveDword,
     archiveInt,
@@ -103,6 +111,7 @@ template <class Owner> struct archiveField {
     typedef void (*partStore)(Owner&, CArchive&);
     typedef void (*partLoad)(Owner&, CArchive&);
     typedef void (*action)(Owner&);
+    typedef void (*olderReader)(Owner&, CArchive&, DWORD version);
 
     const wchar_t* name;
     archiveFieldKind kind;
@@ -111,6 +120,7 @@ template <class Owner> struct archiveField {
     DWORD number; // the constant of a constant row; the lowest version read of the version row
     archiveOlder older;
     action olderRun; // an older file runs this instead, when it is set
+    olderReader olderRead; // or this, which may read what an older file holds in the place
     union member_t {
         bool Owner::*flag;
         WORD Owner::*word;
@@ -141,48 +151,59 @@ template <class Owner> struct archiveField {
     } member;
 
     constexpr archiveField(const wchar_t* n, bool Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveByte), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveByte), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, DWORD Owner::*m, lowByteTag, DWORD f, archiveOlder o)
-        : name(n), kind(archiveLowByte), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveLowByte), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
+    constexpr archiveField(const wchar_t* n, bool Owner::*m, readNotUsedTag, DWORD f)
+        : name(n), kind(archiveUnusedByte), from(f), number(0), older(unchanged), olderRun(nullptr), olderRead(nullptr), member(m) {}
+    constexpr archiveField(const wchar_t* n, DWORD Owner::*m, readNotUsedTag, DWORD f)
+        : name(n), kind(archiveUnusedDword), from(f), number(0), older(unchanged), olderRun(nullptr), olderRead(nullptr), member(m) {}
+    // A DWORD whose place an older file fills with something that `reader` reads.
+    constexpr archiveField(const wchar_t* n, DWORD Owner::*m, DWORD f, olderReader reader)
+        : name(n), kind(archiveDword), from(f), number(0), older(unchanged), olderRun(nullptr), olderRead(reader), member(m) {}
     constexpr archiveField(const wchar_t* n, WORD Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveWord), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveWord), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, DWORD Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveDword), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveDword), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, int Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveInt), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveInt), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, unsigned __int64 Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveQword), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveQword), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, stubString Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveString), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveString), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, CPersistStubStringArray Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveStringList), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveStringList), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(const wchar_t* n, uintList Owner::*m, DWORD f, archiveOlder o)
-        : name(n), kind(archiveUIntList), from(f), number(0), older(o), olderRun(nullptr), member(m) {}
+        : name(n), kind(archiveUIntList), from(f), number(0), older(o), olderRun(nullptr), olderRead(nullptr), member(m) {}
     constexpr archiveField(archiveConstantTag, DWORD value, DWORD f)
-        : name(L"constant"), kind(archiveConstantDword), from(f), number(value), older(unchanged), olderRun(nullptr), member() {}
+        : name(L"constant"), kind(archiveConstantDword), from(f), number(value), older(unchanged), olderRun(nullptr), olderRead(nullptr), member() {}
     constexpr archiveField(archiveVersionTag, DWORD written, DWORD lowest)
-        : name(L"version"), kind(archiveVersionDword), from(written), number(lowest), older(unchanged), olderRun(nullptr), member() {}
+        : name(L"version"), kind(archiveVersionDword), from(written), number(lowest), older(unchanged), olderRun(nullptr), olderRead(nullptr), member() {}
     // A string whose older value is worked out by `olderAction`.
     constexpr archiveField(const wchar_t* n, stubString Owner::*m, DWORD f, action olderAction)
-        : name(n), kind(archiveString), from(f), number(0), older(unchanged), olderRun(olderAction), member(m) {}
+        : name(n), kind(archiveString), from(f), number(0), older(unchanged), olderRun(olderAction), olderRead(nullptr), member(m) {}
     // An older file runs `olderAction` (null: unchanged).
     constexpr archiveField(const wchar_t* n, archivePartTag, partStore s, partLoad l, DWORD f,
                            action olderAction = nullptr)
         : name(n), kind(archivePartForm), from(f), number(0), older(unchanged), olderRun(olderAction),
-          member(s, l) {}
+          olderRead(nullptr), member(s, l) {}
     constexpr archiveField(const wchar_t* n, whenStoringTag, action a)
-        : name(n), kind(archiveStoreAction), from(0), number(0), older(unchanged), olderRun(nullptr), member(a) {}
+        : name(n), kind(archiveStoreAction), from(0), number(0), older(unchanged), olderRun(nullptr), olderRead(nullptr), member(a) {}
     constexpr archiveField(const wchar_t* n, whenLoadingTag, action a, DWORD f = 0)
-        : name(n), kind(archiveLoadAction), from(f), number(0), older(unchanged), olderRun(nullptr), member(a) {}
+        : name(n), kind(archiveLoadAction), from(f), number(0), older(unchanged), olderRun(nullptr), olderRead(nullptr), member(a) {}
 
     void store(Owner& owner, CArchive& ar) const
     {
         switch (kind) {
         case archiveByte:
+        case archiveUnusedByte:
             ar << static_cast<BYTE>(owner.*member.flag ? 1 : 0);
             break;
         case archiveLowByte:
             ar << static_cast<BYTE>(owner.*member.dword & 0xFF);
+            break;
+        case archiveUnusedDword:
+            ar << owner.*member.dword;
             break;
         case archiveWord:
             ar << owner.*member.word;
@@ -238,7 +259,11 @@ template <class Owner> struct archiveField {
             return;
         }
         if (version < from) {
-            applyOlder(owner);
+            if (olderRead != nullptr) {
+                olderRead(owner, ar, version);
+            } else {
+                applyOlder(owner);
+            }
             return;
         }
         switch (kind) {
@@ -252,6 +277,16 @@ template <class Owner> struct archiveField {
             BYTE read = 0;
             ar >> read;
             owner.*member.dword = (owner.*member.dword & ~static_cast<DWORD>(0xFF)) | read;
+            break;
+        }
+        case archiveUnusedByte: {
+            BYTE dropped = 0;
+            ar >> dropped;
+            break;
+        }
+        case archiveUnusedDword: {
+            DWORD dropped = 0;
+            ar >> dropped;
             break;
         }
         case archiveWord:
@@ -315,6 +350,8 @@ template <class Owner> struct archiveField {
         case archiveOlder::text:
             if (kind == archiveString) {
                 owner.*member.string = older.textValue;
+            } else if (kind == archiveStringList && older.textValue[0] == L'\0') {
+                (owner.*member.stringList).removeAllStrings();
             }
             return;
         case archiveOlder::number:
