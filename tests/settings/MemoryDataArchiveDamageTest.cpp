@@ -195,6 +195,24 @@ TEST_F(MemoryDataArchiveDamageTest, CountsAndLengthsClaimingMoreThanTheFileFailT
     }
 }
 
+// Into a loading archive: the layers below's store raises readOnly before anything is written;
+// only this layer's own section is guarded (see the refusing file above).
+TEST_F(MemoryDataArchiveDamageTest, AStoreIntoALoadingArchiveRaisesOnlyFromTheLayersBelow)
+{
+    MemoryData settings(FALSE);
+    const std::string bytes = stored(settings);
+    int cause = -1;
+    vxtest::loadArchive(scratch, bytes, [&](CArchive& ar) {
+        try {
+            settings.storeInstrumentationToArchive(ar);
+        } catch (const CArchiveException& e) {
+            cause = e.m_cause;
+        }
+    });
+    EXPECT_EQ(CArchiveException::readOnly, cause);
+    EXPECT_EQ(bytes, scratch.bytes());
+}
+
 // Randomly changed archives: no crash, no hang, no exception but the archive's own from the
 // layers below, no allocation beyond a few bytes per byte of the file, and nothing kept that
 // is longer than the file.
