@@ -290,6 +290,33 @@ void applyKey(const regFileKey& entry, const regFileKeyPath& path, regFileReport
     }
 }
 
+// Opens the key for writing, creating it where it is missing. When it cannot be created the
+// levels above it that the attempt created are deleted again, so that nothing is left behind.
+LONG openOrCreateScope(const regFileKeyPath& scope)
+{
+    const std::wstring& subKey = scope.subKey();
+    std::wstring firstMissing;
+    for (size_t end = subKey.find(L'\\');; end = subKey.find(L'\\', end + 1)) {
+        const std::wstring level = subKey.substr(0, end);
+        uniqueKey key;
+        const LONG status = RegOpenKeyExW(scope.root(), level.c_str(), 0, KEY_READ, key.put());
+        if (status == ERROR_FILE_NOT_FOUND) {
+            firstMissing = level;
+            break;
+        }
+        if (status != ERROR_SUCCESS || end == std::wstring::npos)
+            break;
+    }
+    uniqueKey key;
+    const LONG status = RegCreateKeyExW(scope.root(), subKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                        key.put(), nullptr);
+    if (status != ERROR_SUCCESS && !firstMissing.empty()) {
+        RegDeleteTreeW(scope.root(), firstMissing.c_str());
+        RegDeleteKeyW(scope.root(), firstMissing.c_str());
+    }
+    return status;
+}
+
 BOOL importFileOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
 {
     regFileKeyPath scope;
@@ -320,15 +347,11 @@ BOOL importFileOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileR
                             L"), which is not " + scope.fullPath() +
                             L" or a key below it; nothing was imported.");
     }
-    {
-        uniqueKey key;
-        const LONG status = RegCreateKeyExW(scope.root(), scope.subKey().c_str(), 0, nullptr, 0,
-                                            KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr);
-        if (status != ERROR_SUCCESS)
-            return fail(report, regFileFailure::keyUnavailable,
-                        L"The key " + scope.fullPath() + L" cannot be opened for writing: " +
-                            systemMessage(static_cast<DWORD>(status)) + L"; nothing was imported.");
-    }
+    const LONG opened = openOrCreateScope(scope);
+    if (opened != ERROR_SUCCESS)
+        return fail(report, regFileFailure::keyUnavailable,
+                    L"The key " + scope.fullPath() + L" cannot be opened for writing: " +
+                        systemMessage(static_cast<DWORD>(opened)) + L"; nothing was imported.");
     for (size_t i = 0; i < keys.size(); ++i)
         applyKey(keys[i], paths[i], report);
     if (!report.notWritten.empty())

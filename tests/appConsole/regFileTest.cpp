@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using namespace regFileTest;
@@ -242,6 +244,89 @@ TEST_F(regFileImport, reportsEachValueThatCouldNotBeWritten)
     EXPECT_EQ(2u, report.valuesWritten);
     EXPECT_NE(std::wstring::npos, report.message.find(L"3 entries"));
     EXPECT_EQ(2u, vxtest::keyValues(HKEY_CURRENT_USER, kTop).size());
+}
+
+} // namespace
+
+namespace {
+
+// Everything the sandbox's roots hold outside the key the module may touch.
+std::string outsideTheKey()
+{
+    std::string text;
+    const struct {
+        HKEY root;
+        const char* name;
+    } roots[] = {{HKEY_CURRENT_USER, "HKCU"}, {HKEY_LOCAL_MACHINE, "HKLM"}, {HKEY_USERS, "HKU"}};
+    for (const auto& root : roots) {
+        treeSnapshot tree = snapshot(root.root, L"");
+        for (auto it = tree.begin(); it != tree.end();) {
+            const std::wstring& path = it->first;
+            const std::wstring top = L"software\\vxregfiletest\\product";
+            if (root.root == HKEY_CURRENT_USER && path.compare(0, top.size(), top) == 0 &&
+                (path.size() == top.size() || path[top.size()] == L'\\'))
+                it = tree.erase(it);
+            else
+                ++it;
+        }
+        text += std::string(root.name) + "\n" + describe(tree);
+    }
+    return text;
+}
+
+TEST_F(regFileImport, randomlyDamagedFilesNeverWriteOutsideTheKey)
+{
+    writeRows(HKEY_CURRENT_USER, kTop, everyKind());
+    {
+        uniqueKey sibling, other;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\vxRegFileTest\\Productx", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, sibling.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(sibling.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 4));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\vxRegFileTest\\Product", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, other.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(other.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"2"), 4));
+    }
+    const std::wstring exported = folder_.file(L"tree.reg");
+    regFileReport report;
+    ASSERT_TRUE(regFile::exportKey(kTopPath, exported.c_str(), report)) << report.message;
+    std::string original = vxtest::readFileBytes(exported);
+    // Deletions too, of a key and of values, so that damage can move them.
+    original += regFileWriter::encode(L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Sub key\\Deeper]\r\n\r\n"
+                                      L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"dword\"=-\r\n\r\n")
+                    .substr(2);
+    const std::string before = outsideTheKey();
+    const char interesting[] = {'\\', '"', ']', '[', '-', '.', 'x', '\r', '\n', '\0'};
+    std::mt19937 random(1515);
+    const std::wstring file = folder_.file(L"damaged.reg");
+    for (int round = 0; round < 250; ++round) {
+        std::string bytes = original;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes[at] = interesting[random() % sizeof interesting]; break;
+            case 2: bytes.erase(at, 2 * (1 + random() % 4)); break;
+            default: bytes.insert(at, 2, interesting[random() % sizeof interesting]); break;
+            }
+        }
+        ASSERT_TRUE(vxtest::writeFileBytes(file, bytes));
+        regFile::importFile(kTopPath, file.c_str(), report);
+        ASSERT_EQ(before, outsideTheKey()) << "round " << round << ": " << testing::PrintToString(report.message);
+    }
+}
+
+// A key that cannot be opened for writing writes nothing and says so.
+TEST_F(regFileImport, aKeyThatCannotBeOpenedWritesNothing)
+{
+    const std::wstring tooLong = L"Software\\vxRegFileTest\\" + std::wstring(300, L'k'); // names hold at most 255
+    const std::wstring file = writeFile(L"long.reg", L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
+                                                         tooLong + L"]\r\n\"a\"=\"x\"\r\n\r\n");
+    regFileReport report;
+    EXPECT_FALSE(regFile::importFile((L"HKEY_CURRENT_USER\\" + tooLong).c_str(), file.c_str(), report));
+    EXPECT_EQ(regFileFailure::keyUnavailable, report.failure);
+    EXPECT_NE(std::wstring::npos, report.message.find(L"nothing was imported"));
+    EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, L"Software\\vxRegFileTest"));
 }
 
 } // namespace
