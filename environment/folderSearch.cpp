@@ -4,14 +4,6 @@
 
 namespace {
 
-struct findHandleTraits {
-    using type = HANDLE;
-    static bool isValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
-    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
-    static DWORD close(HANDLE handle) { return FindClose(handle) ? ERROR_SUCCESS : GetLastError(); }
-};
-using uniqueFindHandle = uniqueHandle<findHandleTraits>;
-
 bool isDotOrDotDot(const wchar_t* name)
 {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));

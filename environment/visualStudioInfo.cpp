@@ -261,8 +261,8 @@ void visualStudioInfo::readSymbolSettings()
     stubString pattern;
     pattern.Format(L"%s\\%1.1lf_*", local.c_str(), number);
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
+    const uniqueFindHandle find(FindFirstFileW(pattern, &entry));
+    if (!find)
         return;
     do {
         stubString name(entry.cFileName);
@@ -271,8 +271,7 @@ void visualStudioInfo::readSymbolSettings()
         stubString file;
         file.Format(L"%s\\%s\\Settings\\CurrentSettings.vssettings", local.c_str(), entry.cFileName);
         readSettingsFile(file, *this);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &entry));
 }
 
 stubString visualStudioInfo::getDisplayName() const

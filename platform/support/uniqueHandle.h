@@ -116,8 +116,17 @@ struct moduleTraits {
     static DWORD close(HMODULE module) { return FreeLibrary(module) ? ERROR_SUCCESS : GetLastError(); }
 };
 
+// A FindFirstFileW search (its invalid value is INVALID_HANDLE_VALUE, never null).
+struct findHandleTraits {
+    using type = HANDLE;
+    static bool isValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static DWORD close(HANDLE handle) { return FindClose(handle) ? ERROR_SUCCESS : GetLastError(); }
+};
+
 using uniqueKey = uniqueHandle<registryKeyTraits>;
 using uniqueKernelHandle = uniqueHandle<kernelHandleTraits>;
 using uniqueServiceHandle = uniqueHandle<serviceHandleTraits>;
 using uniqueLocalMemory = uniqueHandle<localMemoryTraits>;
 using uniqueModule = uniqueHandle<moduleTraits>;
+using uniqueFindHandle = uniqueHandle<findHandleTraits>;

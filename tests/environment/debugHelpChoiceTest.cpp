@@ -12,18 +12,12 @@ namespace {
 
 const wchar_t kProduct[] = L"Velotrace x64";
 
-// A version key whose Setup names an IDE folder holding an x64 stand-in and the 32-bit remote
-// debugger copy, which the registry pass keeps.
+// Installations are version keys that the registry pass keeps (addRegisteredInstallation).
 class DebugHelpChoice : public DiscoverySandbox {
 protected:
     std::wstring addInstallation(const wchar_t* version, const wchar_t* standIn)
     {
-        const std::wstring ide = scratch(std::wstring(L"VS") + version + L"\\Common7\\IDE");
-        placeDebugHelp(ide, standIn);
-        placePe32DebugHelp(ide + L"\\remote debugger\\x86");
-        setStrings(std::wstring(L"Software\\Microsoft\\VisualStudio\\") + version + L"\\Setup",
-                   {{L"DbgHelp_path", ide}});
-        return ide;
+        return vxtest::addRegisteredInstallation(scratchRoot(), version, standIn);
     }
     std::wstring shippedFolder(const wchar_t* version) const { return programFolder() + L"\\dbgHelp\\vs" + version; }
 };

@@ -37,6 +37,7 @@ protected:
     const std::wstring& programFilesX86() const { return scratch_->programFilesX86(); }
     const std::wstring& profile() const { return scratch_->profile(); }
     const std::wstring& programFolder() const { return scratch_->programFolder(); }
+    const std::wstring& scratchRoot() const { return scratch_->folder(); }
     std::wstring scratch(const std::wstring& name) const { return scratch_->file(name); }
 
 private:

@@ -198,6 +198,24 @@ TEST_F(DiscoverySandbox, ApplicationKeysOf2017AndLater)
     EXPECT_EQ(root2022 + L"\\COMMON7\\IDE", entries[1].debugHelpFolder);
 }
 
+TEST_F(DiscoverySandbox, ApplicationNamesOnlyGateTheVersionIsThatOfThePath)
+{
+    // Named 2017, installed in the 2019 folder: version 16.0, from the path.
+    const std::wstring root = programFiles() + L"\\Microsoft Visual Studio\\2019\\Enterprise";
+    placeDebugHelp(root + L"\\Common7\\IDE", L"debugHelp16");
+    placePe32DebugHelp(root + L"\\Common7\\IDE\\Remote Debugger\\x86");
+    vxtest::makeFolders(root + L"\\Common7\\Tools");
+    setStrings(L"Software\\Microsoft\\VisualStudio_77\\Capabilities",
+               {{L"ApplicationName", L"Microsoft Visual Studio 2017"},
+                {L"ApplicationDescription", root + L"\\Common7\\IDE\\devenv.exe,-1004"}});
+    ownedList owned;
+    findInstallationsInRegistry(owned.list);
+    const std::vector<entryText> entries = entriesOf(owned.list);
+    ASSERT_EQ(1u, entries.size()) << versionsOf(owned.list);
+    EXPECT_EQ(L"16.0", entries[0].version);
+    EXPECT_EQ(root + L"\\Common7\\IDE", entries[0].debugHelpFolder);
+}
+
 TEST_F(DiscoverySandbox, LongRegistryStringsAreNotRead)
 {
     // A value longer than the 260-character buffer and one without its NUL.

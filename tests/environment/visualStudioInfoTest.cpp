@@ -490,3 +490,21 @@ TEST_F(DiscoverySandbox, DamagedSettingsFilesAreReadSafely)
                   static_cast<int>(data.size()));
     }
 }
+
+TEST_F(DiscoverySandbox, ImageKindOfAMutatedFileIsThatOfItsBytes)
+{
+    const std::string seed = vxtest::readFileBytes(vxtest::standInPath(L"debugHelp16"));
+    ASSERT_GT(seed.size(), 512u);
+    const std::wstring path = scratch(L"mutated.dll");
+    std::mt19937 random(1218);
+    for (int round = 0; round < 200; ++round) {
+        std::string data = seed;
+        for (int i = 0; i < 1 + static_cast<int>(random() % 4); ++i)
+            data[random() % 256] = static_cast<char>(random());
+        if (random() % 3 == 0)
+            data.resize(random() % (data.size() + 1));
+        ASSERT_TRUE(vxtest::writeFileBytes(path, data));
+        const guardedBytes guarded(data);
+        EXPECT_EQ(getImageKindOfBytes(guarded.data(), data.size()), getImageKind(path.c_str())) << round;
+    }
+}

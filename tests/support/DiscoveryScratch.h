@@ -167,6 +167,8 @@ public:
     const std::wstring& programFilesX86() const { return programFilesX86_; }
     const std::wstring& profile() const { return profile_; }
     const std::wstring& programFolder() const { return programFolder_; }
+    // The scratch folder itself, and a path in it.
+    const std::wstring& folder() const { return scratch_.folder(); }
     std::wstring file(const std::wstring& name) const { return scratch_.file(name); }
 
 private:
