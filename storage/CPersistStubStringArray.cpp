@@ -91,11 +91,14 @@ void CPersistStubStringArray::loadFromArchive(CArchive& ar)
     int count = 0;
     ar >> count;
     std::vector<CString> texts;
+    // Whether every text read could be kept.
     auto appendTexts = [&] {
         Reserve(GetCount() + static_cast<unsigned int>(texts.size()));
+        bool all = true;
         for (const CString& text : texts) {
-            addString(text);
+            all = addString(text) && all;
         }
+        return all;
     };
     try {
         for (int i = 0; i < count; ++i) {
@@ -107,5 +110,7 @@ void CPersistStubStringArray::loadFromArchive(CArchive& ar)
         appendTexts();
         throw;
     }
-    appendTexts();
+    if (!appendTexts()) {
+        throw std::bad_alloc(); // a list shorter than its archive must not pass for read
+    }
 }

@@ -12,7 +12,8 @@
 //   stay, since readStringArray appends.
 // - Archive form (storeToArchive / loadFromArchive): a DWORD count, then that many strings in
 //   the CString archive form (CArchive.h). Loading appends; a count below 1 (taken as a signed
-//   number) reads nothing. A null element is stored as the empty string.
+//   number) reads nothing. A null element is stored as the empty string. A string that was
+//   read but cannot be kept (no memory) raises std::bad_alloc once the others are appended.
 // - Not copyable; copyStrings makes an independent copy.
 #include <windows.h>
 
@@ -43,7 +44,8 @@ public:
     unsigned int indexOfNoCase(const wchar_t* text) const;
     BOOL containsNoCase(const wchar_t* text) const { return indexOfNoCase(text) != 0xFFFFFFFF; }
 
-    // Raise CArchiveException as the archive does (end of file, wrong archive mode).
+    // Raise CArchiveException as the archive does (end of file, wrong archive mode); loading
+    // also raises std::bad_alloc, see above.
     void storeToArchive(CArchive& ar) const;
     void loadFromArchive(CArchive& ar);
 
