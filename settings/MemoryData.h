@@ -66,17 +66,18 @@ public:
     // The settings archive with this layer's section (MemoryDataArchive.cpp), which follows
     // the layers below's sections (storeToArchive / loadFromArchive, which leave it out).
     //
-    // The layers below's sections, then this layer's, always of the newest version. An
-    // exception while this layer's section is written (a full disk, a loading archive) ends
-    // the writing; the caller sees none, and a partial section stays in the archive.
+    // The layers below's sections, then this layer's, always of the newest version. What the
+    // layers below raise goes to the caller (running out of memory there as CArchiveException
+    // generic). An exception while this layer's section is written (a full disk, no memory)
+    // ends the writing; the caller sees none, and a partial section stays in the archive.
     virtual void storeInstrumentationToArchive(CArchive& archive);
-    // settingsLoadStatus 1, the layers below's sections (what they raise goes to the caller,
-    // with the object partly read), then this layer's section of any version up to the newest;
-    // what an older section lacks keeps or gets the value its item's table row says. A section
-    // that cannot be read (a version it does not know, the end of the file, a file error, no
-    // memory) raises nothing: the object then holds nothing of the file, not even what the
-    // layers below read from it: it is what it was before the load with resetToDefaults(0, 0, 1)
-    // applied, and settingsLoadStatus is 2.
+    // settingsLoadStatus 1, the layers below's sections (their CArchiveException goes to the
+    // caller, with the object partly read), then this layer's section of any version up to the
+    // newest; what an older section lacks keeps or gets the value its item's table row says. A
+    // load that cannot read this section (a version it does not know, the end of the file, a
+    // file error) or runs out of memory (here or in the layers below) raises nothing: the object
+    // then holds nothing of the file, not even what the layers below read from it: it is what it
+    // was before the load with resetToDefaults(0, 0, 1) applied, and settingsLoadStatus is 2.
     virtual void loadInstrumentationFromArchive(CArchive& archive);
 
     // Change detection for the profiler's tools (MemoryDataChangeDetection.cpp).

@@ -152,7 +152,12 @@ std::unique_ptr<MemoryData> copyOf(const MemoryData& data)
 
 void MemoryData::storeInstrumentationToArchive(CArchive& archive)
 {
-    SettingDataPerformance::storeToArchive(archive);
+    try {
+        SettingDataPerformance::storeToArchive(archive);
+    } catch (const std::bad_alloc&) {
+        // What the layers below raise goes to the caller, as the archive's own exception.
+        AfxThrowArchiveException(CArchiveException::generic, element::archiveName(archive));
+    }
     try {
         storeArchiveElements(*this, archive, kSection);
     } catch (const CArchiveException&) {
@@ -170,12 +175,18 @@ void MemoryData::loadInstrumentationFromArchive(CArchive& archive)
     // section read into serviceApplicationName, webRoot and the debug help values. So the
     // object as it was goes back first, from this copy, and is then reset.
     const std::unique_ptr<MemoryData> before = copyOf(*this);
-    SettingDataPerformance::loadFromArchive(archive);
+    bool inSection = false;
     try {
+        SettingDataPerformance::loadFromArchive(archive);
+        inSection = true;
         loadArchiveElements(*this, archive, kSection);
         return;
     } catch (const CArchiveException&) {
+        // The layers below's archive exceptions go to the caller, with the object partly read.
+        if (!inSection)
+            throw;
     } catch (const std::bad_alloc&) {
+        // No memory, in the layers below or in this section, fails the load as a whole.
     }
     try {
         if (before) {
