@@ -45,33 +45,50 @@ bool startsWithIgnoringCase(const std::wstring& text, size_t at, const wchar_t* 
     return true;
 }
 
-// The file's lines, without their line ends; false when the last line has no line end.
-bool splitLines(const std::wstring& text, std::vector<std::wstring>& lines)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) {
-            lines.push_back(text.substr(start));
+// Hands out the lines of a text one at a time, without their line ends (LF or CR LF), so that
+// the reader holds one line at a time besides the text.
+class lineCursor {
+public:
+    explicit lineCursor(const std::wstring& text) : text_(text) {}
+
+    // The next line; false after the last one. A text that ends with a line end has no empty
+    // line after it.
+    bool next(std::wstring& line)
+    {
+        if (position_ >= text_.size())
             return false;
-        }
-        size_t contentEnd = end;
-        if (contentEnd > start && text[contentEnd - 1] == L'\r')
-            --contentEnd;
-        lines.push_back(text.substr(start, contentEnd - start));
-        start = end + 1;
+        size_t end = text_.find(L'\n', position_);
+        const size_t after = end == std::wstring::npos ? text_.size() : end + 1;
+        if (end == std::wstring::npos)
+            end = text_.size();
+        else if (end > position_ && text_[end - 1] == L'\r')
+            --end;
+        line.assign(text_, position_, end - position_);
+        position_ = after;
+        ++number_;
+        return true;
     }
-    return true;
-}
+
+    // The number of the line last handed out (1 for the first).
+    size_t number() const { return number_; }
+
+private:
+    const std::wstring& text_;
+    size_t position_ = 0;
+    size_t number_ = 0;
+};
 
 class lineParser {
 public:
-    lineParser(const std::vector<std::wstring>& lines, regFileKeys& keys) : lines_(lines), keys_(keys) {}
+    lineParser(lineCursor& lines, regFileKeys& keys) : lines_(lines), keys_(keys) {}
 
+    // Reads the lines after the header.
     bool parse()
     {
-        for (index_ = 1; index_ < lines_.size(); ++index_) {
-            const std::wstring line = trimmedRight(lines_[index_]);
+        std::wstring read;
+        while (lines_.next(read)) {
+            index_ = lines_.number() - 1;
+            const std::wstring line = trimmedRight(read);
             size_t at = 0;
             while (at < line.size() && isBlank(line[at]))
                 ++at;
@@ -242,10 +259,9 @@ private:
             if (data.empty() || data.back() != L'\\')
                 break;
             data.pop_back();
-            if (index_ + 1 >= lines_.size())
+            std::wstring next;
+            if (!lines_.next(next))
                 return failAt(firstLine, L"the file ends inside a continued hex value");
-            ++index_;
-            const std::wstring& next = lines_[index_];
             size_t start = 0;
             while (start < next.size() && isBlank(next[start]))
                 ++start;
@@ -280,9 +296,9 @@ private:
         }
     }
 
-    const std::vector<std::wstring>& lines_;
+    lineCursor& lines_;
     regFileKeys& keys_;
-    size_t index_ = 0;
+    size_t index_ = 0; // of the line being read, 0 for the first
     std::wstring error_;
 };
 
@@ -304,15 +320,20 @@ BOOL regFileReader::parse(const std::string& bytes, regFileKeys& keys, std::wstr
     for (size_t i = 2; i < bytes.size(); i += 2)
         text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    std::vector<std::wstring> lines;
-    const bool endsWithLineBreak = splitLines(text, lines);
-    if (lines.empty() || trimmedRight(lines[0]) != kRegFileHeader) {
+    lineCursor lines(text);
+    std::wstring header;
+    if (!lines.next(header) || trimmedRight(header) != kRegFileHeader) {
         error = L"line 1: the header line \"" + std::wstring(kRegFileHeader) + L"\" is missing";
         return FALSE;
     }
-    if (!endsWithLineBreak && !trimmedRight(lines.back()).empty()) {
-        error = L"line " + std::to_wstring(lines.size()) +
-                L": the file ends in the middle of a line (cut short?)";
+    // Windows' tools end every line with a line end; a last line without one is a file cut short
+    // (its value might read as another).
+    const size_t lastLineStart = text.find_last_of(L'\n') == std::wstring::npos ? 0 : text.find_last_of(L'\n') + 1;
+    if (trimmedRight(text.substr(lastLineStart)).size() > 0) {
+        size_t lineCount = 1;
+        for (wchar_t c : text)
+            lineCount += c == L'\n';
+        error = L"line " + std::to_wstring(lineCount) + L": the file ends in the middle of a line (cut short?)";
         return FALSE;
     }
     regFileKeys result;

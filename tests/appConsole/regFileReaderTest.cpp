@@ -1,6 +1,7 @@
 #include "appConsole/regFileReader.h"
 
 #include "appConsole/regFileWriter.h"
+#include "support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,46 @@ size_t heldSize(const regFileKeys& keys)
     return size;
 }
 
+// A text form claims no counts: what the reader asks for grows with its input only (the text,
+// and one entry per line, key or value).
+size_t allocationBound(size_t bytes)
+{
+    return 32 * bytes + 64 * 1024;
+}
+
+TEST(regFileReader, manyShortLinesAskForMemoryInProportionToTheInput)
+{
+    ASSERT_TRUE(vxtest::LargestAllocation::available());
+    const size_t count = 40000;
+    std::wstring blankLines, keys, values;
+    for (size_t i = 0; i < count; ++i) {
+        blankLines += L"\n";
+        keys += L"[HKCU\\a]\n";
+        values += L"@=-\n";
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"blank lines", fileBytes(L"Windows Registry Editor Version 5.00\n" + blankLines), true},
+        {"keys", fileBytes(L"Windows Registry Editor Version 5.00\n" + keys), true},
+        {"values", fileBytes(kHead + values), true},
+        {"one long hex value", fileBytes(kHead + L"\"b\"=hex:" + std::wstring(count, L'1') + L"\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        regFileKeys read;
+        std::wstring error;
+        vxtest::LargestAllocation watch;
+        EXPECT_EQ(c.valid, regFileReader::parse(c.bytes, read, error) != FALSE) << testing::PrintToString(error);
+        EXPECT_LE(watch.largest(), allocationBound(c.bytes.size()));
+    }
+}
+
 TEST(regFileReader, randomlyDamagedFilesAreReadOrRefusedAndHoldNoMoreThanTheirInput)
 {
+    ASSERT_TRUE(vxtest::LargestAllocation::available());
     const std::wstring text =
         kHead + L"@=\"unnamed \\\"q\\\" \\\\ \u00e9\"\r\n\"d\"=dword:0000002a\r\n\"d2\"=hex(4):01,02\r\n"
                 L"\"b\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
@@ -194,7 +233,10 @@ TEST(regFileReader, randomlyDamagedFilesAreReadOrRefusedAndHoldNoMoreThanTheirIn
         }
         regFileKeys keys;
         std::wstring error;
-        if (regFileReader::parse(bytes, keys, error)) {
+        vxtest::LargestAllocation watch;
+        const BOOL read = regFileReader::parse(bytes, keys, error);
+        EXPECT_LE(watch.largest(), allocationBound(bytes.size())) << "round " << round;
+        if (read) {
             EXPECT_LE(heldSize(keys), bytes.size()) << "round " << round;
         } else {
             EXPECT_FALSE(error.empty()) << "round " << round;
