@@ -332,7 +332,8 @@ BOOL regFileReader::parse(const std::string& bytes, regFileKeys& keys, std::wstr
     if (trimmedRight(text.substr(lastLineStart)).size() > 0) {
         size_t lineCount = 1;
         for (wchar_t c : text)
-            lineCount += c == L'\n';
+            if (c == L'\n')
+                ++lineCount;
         error = L"line " + std::to_wstring(lineCount) + L": the file ends in the middle of a line (cut short?)";
         return FALSE;
     }
