@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds (through setup.sh) and runs the program under Wine.
+# With --console the console companion runs instead, with the arguments that follow
+# (bash scripts/run.sh --console show --json), in the same prefix as the dialog.
 # With a display (DISPLAY set) the dialog is shown until the user closes it. Without one,
 # the program runs on a virtual display: once the dialog is up a screenshot is saved to
 # build/screenshots/dialog.png (the path is printed), and the dialog is closed again.
@@ -17,6 +19,12 @@ if [ ! -f "$run_prefix/system.reg" ]; then
   cp -a "$VX_PREFIX" "$run_prefix"
 fi
 export WINEPREFIX="$run_prefix"
+
+if [ "${1:-}" = "--console" ]; then
+  shift
+  "$VX_WINE_LOADER" "$VX_BUILD/bin/vxFunctionHookControllerCli.exe" "$@" </dev/null
+  exit $?
+fi
 
 # Without a window manager Wine draws the window frames itself (Decorated=N), so that the
 # screenshot shows the caption; on a real display the window manager draws them.

@@ -1,0 +1,162 @@
+// The console's command line run whole, as the program runs it: bad lines give the usage on
+// standard error, exit code 2 and write nothing (the product key is not even created); help
+// lines give the help on standard output.
+#include "appConsole/consoleArguments.h"
+#include "appConsole/consoleCommands.h"
+#include "support/ProductFolderSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kMakerKey[] = L"Software\\Tarnwell";
+
+std::string narrow(const std::wstring& text)
+{
+    std::string result;
+    for (wchar_t ch : text)
+        result += ch < 128 ? static_cast<char>(ch) : '?';
+    return result;
+}
+
+std::string line(const std::vector<std::wstring>& arguments)
+{
+    std::string text;
+    for (const std::wstring& argument : arguments)
+        text += " [" + narrow(argument) + "]";
+    return text;
+}
+
+class ConsoleArguments : public vxtest::ProductFolderSandbox {
+protected:
+    int run(const std::vector<std::wstring>& arguments)
+    {
+        std::vector<const wchar_t*> argv = {L"vxFunctionHookControllerCli.exe"};
+        for (const std::wstring& argument : arguments)
+            argv.push_back(argument.c_str());
+        out_ = textOutput();
+        err_ = textOutput();
+        return runConsoleCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
+    }
+    textOutput out_;
+    textOutput err_;
+};
+
+TEST_F(ConsoleArguments, badLinesGiveTheUsageAndExitCode2AndWriteNothing)
+{
+    struct Case {
+        std::vector<std::wstring> arguments;
+        const wchar_t* names; // the error names this text
+    };
+    const std::wstring longName(300, L'x');
+    const Case cases[] = {
+        {{}, L"no command"},
+        {{L"shwo"}, L"\"shwo\""},
+        {{L""}, L"no command \"\""},
+        {{L"show", L"extra"}, L"\"extra\""},
+        {{L"show", L"--jsn"}, L"\"--jsn\""},
+        {{L"select-all", L"now"}, L"\"now\""},
+        {{L"deselect-all", L"--json"}, L"\"--json\""}, // only show takes --json
+        {{L"reset", L"x"}, L"\"x\""},
+        {{L"set"}, L"at least one"},
+        {{L"set", L"fhiDebugDoDisassembly"}, L"NAME=on"},
+        {{L"set", L"=on"}, L"NAME=on"},
+        {{L"set", L"fhiDebugDoDisassembly=yes"}, L"\"yes\""},
+        {{L"set", L"fhiDebugDoDisassembly="}, L"\"\""},
+        {{L"set", L"fhiDebugDoDisassembly=on", L"noSuchValue=off"},
+         L"\"noSuchValue\""}, // the first is not written either
+        {{L"set", L"phiDoHeapValidate=on"}, L"fhiDebugValidateFHI"},
+        {{L"set", L"fhiDebugLogFileName=on"}, L"\"fhiDebugLogFileName\""},
+        {{L"set", L"fhiDebugScanFail=on", L"FHIDEBUGSCANFAIL=off"}, L"named twice"},
+        {{L"set", longName + L"=on"}, L"show lists"},
+        {{L"log-file"}, L"one PATH"},
+        {{L"log-file", L"a", L"b"}, L"one PATH"},
+        {{L"log-file", L"--path"}, L"\"--path\""},
+        {{L"help", L"nothing"}, L"\"nothing\""},
+        {{L"help", L"show", L"set"}, L"at most one"},
+        {{L"--help", L"nothing"}, L"\"nothing\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(line(c.arguments));
+        EXPECT_EQ(exitBadArguments, run(c.arguments));
+        EXPECT_EQ(L"", out_.text());
+        EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
+        EXPECT_NE(std::wstring::npos, err_.text().find(c.names)) << narrow(err_.text());
+        EXPECT_NE(std::wstring::npos, err_.text().find(consoleUsageText()));
+        EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kMakerKey)) << "the maker key was created";
+    }
+}
+
+TEST_F(ConsoleArguments, helpLinesShowTheHelpOnStandardOutputAndTouchNothing)
+{
+    struct Case {
+        std::vector<std::wstring> arguments;
+        consoleCommandKind help;
+    };
+    const Case cases[] = {
+        {{L"--help"}, consoleCommandKind::usage},
+        {{L"-h"}, consoleCommandKind::usage},
+        {{L"/?"}, consoleCommandKind::usage},
+        {{L"help"}, consoleCommandKind::usage},
+        {{L"HELP", L"help"}, consoleCommandKind::usage},
+        {{L"help", L"show"}, consoleCommandKind::show},
+        {{L"--help", L"set"}, consoleCommandKind::set},
+        {{L"show", L"--help"}, consoleCommandKind::show},
+        {{L"show", L"--json", L"-h"}, consoleCommandKind::show},
+        {{L"set", L"--help"}, consoleCommandKind::set},
+        {{L"set", L"noSuchValue=maybe", L"--help"}, consoleCommandKind::set}, // help wins
+        {{L"select-all", L"/?"}, consoleCommandKind::selectAll},
+        {{L"deselect-all", L"--help"}, consoleCommandKind::deselectAll},
+        {{L"Reset", L"--help"}, consoleCommandKind::reset},
+        {{L"log-file", L"--help"}, consoleCommandKind::logFile},
+        {{L"help", L"log-file"}, consoleCommandKind::logFile},
+        {{L"--version", L"--help"}, consoleCommandKind::version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(line(c.arguments));
+        EXPECT_EQ(exitDone, run(c.arguments));
+        EXPECT_EQ(std::wstring(consoleCommandHelp(c.help)), out_.text());
+        EXPECT_EQ(L"", err_.text());
+        EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kMakerKey));
+    }
+    // Every command's help starts with its own usage line.
+    for (consoleCommandKind kind : {consoleCommandKind::show, consoleCommandKind::set, consoleCommandKind::selectAll,
+                                    consoleCommandKind::deselectAll, consoleCommandKind::reset,
+                                    consoleCommandKind::logFile, consoleCommandKind::version}) {
+        const std::wstring help = consoleCommandHelp(kind);
+        EXPECT_EQ(0u, help.find(std::wstring(L"usage: vxFunctionHookControllerCli ") + consoleCommandName(kind)))
+            << narrow(help);
+    }
+}
+
+TEST_F(ConsoleArguments, goodLinesAreReadIntoTheirCommand)
+{
+    std::vector<const wchar_t*> argv = {L"cli", L"set", L"fhiDebugScanFail=ON", L"phiHideFilenames=0",
+                                        L"debugdllmainhook=1"};
+    consoleCommand command;
+    std::wstring error;
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    EXPECT_EQ(consoleCommandKind::set, command.kind);
+    ASSERT_EQ(3u, command.switches.size());
+    EXPECT_EQ(1u, command.switches[0].state);
+    EXPECT_EQ(0u, command.switches[1].state);
+    EXPECT_EQ(1u, command.switches[2].state);
+
+    argv = {L"cli", L"log-file", L"--", L"--odd name.txt"};
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    EXPECT_EQ(consoleCommandKind::logFile, command.kind);
+    EXPECT_EQ(L"--odd name.txt", command.path);
+
+    argv = {L"cli", L"log-file", L""};
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    EXPECT_EQ(L"", command.path);
+
+    argv = {L"cli", L"show", L"--JSON"};
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    EXPECT_TRUE(command.json);
+}
+
+} // namespace
