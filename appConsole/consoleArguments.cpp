@@ -64,6 +64,17 @@ const commandRow kCommands[] = {
      L"Sets the hook log file to PATH (an empty PATH, \"\", leaves none) and saves every option as\r\n"
      L"the dialog's Apply does. As in the dialog, at most 259 characters are stored: a longer PATH\r\n"
      L"is cut, with a warning on standard error. Write -- before a PATH that starts with --.\r\n"},
+    {consoleCommandKind::exportKey, L"export",
+     L"usage: vxFunctionHookControllerCli export FILE\r\n"
+     L"\r\n"
+     L"Writes HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64 with every value and every key\r\n"
+     L"below it to FILE in the .reg format of Windows' registry tools.\r\n"},
+    {consoleCommandKind::importFile, L"import",
+     L"usage: vxFunctionHookControllerCli import FILE\r\n"
+     L"\r\n"
+     L"Applies the .reg file FILE to HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64. A file\r\n"
+     L"that names any key outside the product key, or that is damaged, is refused whole and\r\n"
+     L"nothing is written. Each value that could not be written is reported.\r\n"},
 };
 // clang-format on
 
@@ -79,11 +90,14 @@ const wchar_t kUsage[] =
     L"  deselect-all                   the dialog's Deselect All, then Apply\r\n"
     L"  reset                          the dialog's Reset, then Apply\r\n"
     L"  log-file PATH                  sets the hook log file\r\n"
+    L"  export FILE                    writes the product key to a .reg file\r\n"
+    L"  import FILE                    applies a .reg file to the product key\r\n"
     L"  help [COMMAND], --help         this text, or a command's help (also COMMAND --help)\r\n"
     L"  --version                      the program's version\r\n"
     L"\r\n"
     L"Exit codes: 0 done; 1 the product key could not be opened (\"Error writing to registry, try\r\n"
-    L"again as administrator\"); 2 bad arguments.\r\n";
+    L"again as administrator\"); 2 bad arguments; 3 a .reg file could not be read, written or\r\n"
+    L"used; 4 an import left values unwritten.\r\n";
 
 bool same(const wchar_t* a, const wchar_t* b)
 {

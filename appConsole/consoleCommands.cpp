@@ -2,6 +2,7 @@
 
 #include "appConsole/consoleArguments.h"
 #include "appConsole/jsonText.h"
+#include "appConsole/regFileCommands.h"
 #include "location/productRegistryKey.h"
 #include "optionBoxes/hookOptionBoxes.h"
 #include "optionBoxes/hookOptionsRoad.h"
@@ -230,6 +231,10 @@ int run(int argc, const wchar_t* const* argv, consoleOutput& out, consoleOutput&
         return exitDone;
     case consoleCommandKind::show:
         return show(command, out, err);
+    case consoleCommandKind::exportKey:
+        return exportProductKey(command.path, out, err);
+    case consoleCommandKind::importFile:
+        return importProductKey(command.path, out, err);
     default:
         return change(command, out, err);
     }

@@ -75,6 +75,11 @@ TEST_F(ConsoleArguments, badLinesGiveTheUsageAndExitCode2AndWriteNothing)
         {{L"log-file"}, L"one PATH"},
         {{L"log-file", L"a", L"b"}, L"one PATH"},
         {{L"log-file", L"--path"}, L"\"--path\""},
+        {{L"export"}, L"one FILE"},
+        {{L"export", L""}, L"needs a file name"},
+        {{L"export", L"a.reg", L"b.reg"}, L"one FILE"},
+        {{L"import"}, L"one FILE"},
+        {{L"import", L"a.reg", L"--merge"}, L"\"--merge\""},
         {{L"help", L"nothing"}, L"\"nothing\""},
         {{L"help", L"show", L"set"}, L"at most one"},
         {{L"--help", L"nothing"}, L"\"nothing\""},
@@ -114,6 +119,8 @@ TEST_F(ConsoleArguments, helpLinesShowTheHelpOnStandardOutputAndTouchNothing)
         {{L"log-file", L"--help"}, consoleCommandKind::logFile},
         {{L"help", L"log-file"}, consoleCommandKind::logFile},
         {{L"--version", L"--help"}, consoleCommandKind::version},
+        {{L"export", L"--help"}, consoleCommandKind::exportKey},
+        {{L"help", L"import"}, consoleCommandKind::importFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(line(c.arguments));
@@ -123,9 +130,10 @@ TEST_F(ConsoleArguments, helpLinesShowTheHelpOnStandardOutputAndTouchNothing)
         EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kMakerKey));
     }
     // Every command's help starts with its own usage line.
-    for (consoleCommandKind kind : {consoleCommandKind::show, consoleCommandKind::set, consoleCommandKind::selectAll,
-                                    consoleCommandKind::deselectAll, consoleCommandKind::reset,
-                                    consoleCommandKind::logFile, consoleCommandKind::version}) {
+    for (consoleCommandKind kind :
+         {consoleCommandKind::show, consoleCommandKind::set, consoleCommandKind::selectAll,
+          consoleCommandKind::deselectAll, consoleCommandKind::reset, consoleCommandKind::logFile,
+          consoleCommandKind::version, consoleCommandKind::exportKey, consoleCommandKind::importFile}) {
         const std::wstring help = consoleCommandHelp(kind);
         EXPECT_EQ(0u, help.find(std::wstring(L"usage: vxFunctionHookControllerCli ") + consoleCommandName(kind)))
             << narrow(help);
