@@ -3,10 +3,13 @@
 // lines give the help on standard output.
 #include "appConsole/consoleArguments.h"
 #include "appConsole/consoleCommands.h"
-#include "support/ProductFolderSandbox.h"
+#include "consoleTestFixture.h"
+#include "optionBoxes/hookOptionBoxes.h"
+#include "support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,36 +17,15 @@ namespace {
 
 const wchar_t kMakerKey[] = L"Software\\Tarnwell";
 
-std::string narrow(const std::wstring& text)
-{
-    std::string result;
-    for (wchar_t ch : text)
-        result += ch < 128 ? static_cast<char>(ch) : '?';
-    return result;
-}
-
 std::string line(const std::vector<std::wstring>& arguments)
 {
     std::string text;
     for (const std::wstring& argument : arguments)
-        text += " [" + narrow(argument) + "]";
+        text += " [" + vxtest::narrowText(argument) + "]";
     return text;
 }
 
-class ConsoleArguments : public vxtest::ProductFolderSandbox {
-protected:
-    int run(const std::vector<std::wstring>& arguments)
-    {
-        std::vector<const wchar_t*> argv = {L"vxFunctionHookControllerCli.exe"};
-        for (const std::wstring& argument : arguments)
-            argv.push_back(argument.c_str());
-        out_ = textOutput();
-        err_ = textOutput();
-        return runConsoleCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
-    }
-    textOutput out_;
-    textOutput err_;
-};
+class ConsoleArguments : public vxtest::ConsoleTestFixture {};
 
 TEST_F(ConsoleArguments, badLinesGiveTheUsageAndExitCode2AndWriteNothing)
 {
@@ -88,8 +70,8 @@ TEST_F(ConsoleArguments, badLinesGiveTheUsageAndExitCode2AndWriteNothing)
         SCOPED_TRACE(line(c.arguments));
         EXPECT_EQ(exitBadArguments, run(c.arguments));
         EXPECT_EQ(L"", out_.text());
-        EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
-        EXPECT_NE(std::wstring::npos, err_.text().find(c.names)) << narrow(err_.text());
+        EXPECT_EQ(0u, err_.text().find(L"error: ")) << vxtest::narrowText(err_.text());
+        EXPECT_NE(std::wstring::npos, err_.text().find(c.names)) << vxtest::narrowText(err_.text());
         EXPECT_NE(std::wstring::npos, err_.text().find(consoleUsageText()));
         EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kMakerKey)) << "the maker key was created";
     }
@@ -136,7 +118,7 @@ TEST_F(ConsoleArguments, helpLinesShowTheHelpOnStandardOutputAndTouchNothing)
           consoleCommandKind::version, consoleCommandKind::exportKey, consoleCommandKind::importFile}) {
         const std::wstring help = consoleCommandHelp(kind);
         EXPECT_EQ(0u, help.find(std::wstring(L"usage: vxFunctionHookControllerCli ") + consoleCommandName(kind)))
-            << narrow(help);
+            << vxtest::narrowText(help);
     }
 }
 
@@ -146,7 +128,8 @@ TEST_F(ConsoleArguments, goodLinesAreReadIntoTheirCommand)
                                         L"debugdllmainhook=1"};
     consoleCommand command;
     std::wstring error;
-    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error))
+        << vxtest::narrowText(error);
     EXPECT_EQ(consoleCommandKind::set, command.kind);
     ASSERT_EQ(3u, command.switches.size());
     EXPECT_EQ(1u, command.switches[0].state);
@@ -154,17 +137,106 @@ TEST_F(ConsoleArguments, goodLinesAreReadIntoTheirCommand)
     EXPECT_EQ(1u, command.switches[2].state);
 
     argv = {L"cli", L"log-file", L"--", L"--odd name.txt"};
-    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error))
+        << vxtest::narrowText(error);
     EXPECT_EQ(consoleCommandKind::logFile, command.kind);
     EXPECT_EQ(L"--odd name.txt", command.path);
 
     argv = {L"cli", L"log-file", L""};
-    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error))
+        << vxtest::narrowText(error);
     EXPECT_EQ(L"", command.path);
 
     argv = {L"cli", L"show", L"--JSON"};
-    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error)) << narrow(error);
+    ASSERT_TRUE(parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error))
+        << vxtest::narrowText(error);
     EXPECT_TRUE(command.json);
+}
+
+} // namespace
+
+namespace {
+
+// Random command lines built from the pieces a real one has, each piece damaged now and then:
+// every line is read or refused with a reason, never with a crash or a hang, and no single
+// allocation grows beyond a small multiple of the line's size.
+TEST(ConsoleArgumentsMutation, randomLinesAreReadOrRefusedWithAReason)
+{
+    const std::vector<std::wstring> pieces = {L"show",
+                                              L"set",
+                                              L"select-all",
+                                              L"deselect-all",
+                                              L"reset",
+                                              L"log-file",
+                                              L"export",
+                                              L"import",
+                                              L"help",
+                                              L"--help",
+                                              L"-h",
+                                              L"/?",
+                                              L"--version",
+                                              L"--json",
+                                              L"--",
+                                              L"",
+                                              L"fhiDebugDoDisassembly=on",
+                                              L"phiHideFilenames=off",
+                                              L"debugDllMainHook=1",
+                                              L"fhiDebugValidateFHI=0",
+                                              L"phiDoHeapValidate=on",
+                                              L"C:\\logs\\hook.txt",
+                                              L"=",
+                                              L"x=",
+                                              L"=on",
+                                              L"\xd800",
+                                              L"Stra\x00df"
+                                              L"e",
+                                              std::wstring(300, L'p')};
+    std::mt19937 random(20261218);
+    auto pick = [&random](size_t count) { return static_cast<size_t>(random() % count); };
+    vxtest::LargestAllocation watch;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::wstring> line;
+        const size_t count = pick(6);
+        for (size_t i = 0; i < count; ++i) {
+            std::wstring piece = pieces[pick(pieces.size())];
+            switch (pick(4)) {
+            case 0: // replace a character
+                if (!piece.empty())
+                    piece[pick(piece.size())] = static_cast<wchar_t>(1 + pick(0xFFFF));
+                break;
+            case 1: // cut
+                piece.resize(pick(piece.size() + 1));
+                break;
+            default:
+                break;
+            }
+            line.push_back(piece);
+        }
+        std::vector<const wchar_t*> argv = {L"cli"};
+        size_t chars = 0;
+        for (const std::wstring& argument : line) {
+            argv.push_back(argument.c_str());
+            chars += argument.size() + 1;
+        }
+        consoleCommand command;
+        std::wstring error;
+        watch.restart();
+        const BOOL read = parseConsoleArguments(static_cast<int>(argv.size()), argv.data(), command, error);
+        if (vxtest::LargestAllocation::available()) {
+            ASSERT_LE(watch.largest(), 8 * chars * sizeof(wchar_t) + 4096) << "round " << round;
+        }
+        if (!read) {
+            ASSERT_FALSE(error.empty()) << "round " << round;
+            continue;
+        }
+        if (command.kind == consoleCommandKind::set && !command.help) {
+            ASSERT_FALSE(command.switches.empty());
+            for (const optionSwitch& change : command.switches) {
+                ASSERT_LT(change.box, kHookOptionBoxCount);
+                ASSERT_LE(change.state, 1u);
+            }
+        }
+    }
 }
 
 } // namespace

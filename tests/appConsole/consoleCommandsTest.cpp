@@ -1,8 +1,8 @@
 // The console's commands in the registry sandbox: what show reports for stored options, what
 // each write command stores, and a product key that cannot be opened.
 #include "appConsole/consoleCommands.h"
+#include "consoleTestFixture.h"
 #include "optionBoxes/hookOptionBoxes.h"
-#include "support/ProductFolderSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +18,8 @@ const wchar_t kMakerKey[] = L"Software\\Tarnwell";
 const wchar_t kProductKey[] = L"Software\\Tarnwell\\Velotracex64";
 const wchar_t kRegistryError[] = L"Error writing to registry, try again as administrator\r\n";
 
-std::string narrow(const std::wstring& text)
-{
-    std::string result;
-    for (wchar_t ch : text)
-        result += ch < 128 ? static_cast<char>(ch) : '?';
-    return result;
-}
-
-class ConsoleCommands : public vxtest::ProductFolderSandbox {
+class ConsoleCommands : public vxtest::ConsoleTestFixture {
 protected:
-    int run(const std::vector<std::wstring>& arguments)
-    {
-        std::vector<const wchar_t*> argv = {L"vxFunctionHookControllerCli.exe"};
-        for (const std::wstring& argument : arguments)
-            argv.push_back(argument.c_str());
-        out_ = textOutput();
-        err_ = textOutput();
-        return runConsoleCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
-    }
     static void store(const wchar_t* name, DWORD value)
     {
         ASSERT_EQ(ERROR_SUCCESS,
@@ -50,8 +33,8 @@ protected:
     static DWORD stored(const wchar_t* name)
     {
         vxtest::RawValue raw = vxtest::queryRawValue(HKEY_CURRENT_USER, kProductKey, name);
-        EXPECT_TRUE(raw.present) << narrow(name);
-        EXPECT_EQ(static_cast<DWORD>(REG_DWORD), raw.type) << narrow(name);
+        EXPECT_TRUE(raw.present) << vxtest::narrowText(name);
+        EXPECT_EQ(static_cast<DWORD>(REG_DWORD), raw.type) << vxtest::narrowText(name);
         DWORD value = 0xFFFFFFFF;
         if (raw.bytes.size() == sizeof value)
             memcpy(&value, raw.bytes.data(), sizeof value);
@@ -65,9 +48,6 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, REG_OPTION_VOLATILE,
                                                  KEY_ALL_ACCESS, nullptr, maker.put(), nullptr));
     }
-
-    textOutput out_;
-    textOutput err_;
 };
 
 TEST_F(ConsoleCommands, showJsonReportsTheStoredOptionsAndTheEscapedLogFile)
@@ -79,23 +59,23 @@ TEST_F(ConsoleCommands, showJsonReportsTheStoredOptionsAndTheEscapedLogFile)
     storePath(L"fhiDebugLogFileName", L"C:\\logs\\\"quoted\"\t\x00e9.txt");
     storePath(L"phiBreakpointLogFile", L"C:\\not shown.txt");
 
-    ASSERT_EQ(exitDone, run({L"show", L"--json"})) << narrow(err_.text());
+    ASSERT_EQ(exitDone, run({L"show", L"--json"})) << vxtest::narrowText(err_.text());
     const std::wstring json = out_.text();
     EXPECT_EQ(L"", err_.text());
     EXPECT_EQ(0u, json.find(L"{\"productKey\":\"HKEY_CURRENT_USER\\\\Software\\\\Tarnwell\\\\Velotracex64\","
                             L"\"productKeyOpened\":true,"
                             L"\"hookLogFile\":\"C:\\\\logs\\\\\\\"quoted\\\"\\t\x00e9.txt\",\"options\":["))
-        << narrow(json);
+        << vxtest::narrowText(json);
     EXPECT_EQ(json.size() - 4, json.rfind(L"]}\r\n")) << "one object, then the line end";
     for (const hookOptionBox& box : kHookOptionBoxes) {
         const bool on = box.id == 1014 || box.id == 1044 || box.id == 1035;
         const std::wstring entry =
             std::wstring(L"{\"valueName\":\"") + box.valueName + L"\",\"label\":\"" + box.label + L"\",\"section\":\"";
         const size_t at = json.find(entry);
-        ASSERT_NE(std::wstring::npos, at) << narrow(box.valueName);
+        ASSERT_NE(std::wstring::npos, at) << vxtest::narrowText(box.valueName);
         const size_t end = json.find(L'}', at);
         EXPECT_EQ(on ? L",\"on\":true" : L",\"on\":false", json.substr(end - (on ? 10 : 11), on ? 10 : 11))
-            << narrow(box.valueName);
+            << vxtest::narrowText(box.valueName);
     }
 }
 
@@ -111,9 +91,9 @@ TEST_F(ConsoleCommands, showTextListsEveryOptionWithItsStateValueNameAndLabel)
     for (const hookOptionBox& box : kHookOptionBoxes) {
         const std::wstring state = box.id == 1041 ? L"  on   " : L"  off  ";
         const size_t at = text.find(state + box.valueName + L" ");
-        ASSERT_NE(std::wstring::npos, at) << narrow(box.valueName);
+        ASSERT_NE(std::wstring::npos, at) << vxtest::narrowText(box.valueName);
         EXPECT_EQ(std::wstring(box.label) + L"\r\n", text.substr(text.find(box.label, at), wcslen(box.label) + 2))
-            << narrow(box.valueName);
+            << vxtest::narrowText(box.valueName);
     }
 }
 
@@ -140,19 +120,19 @@ TEST_F(ConsoleCommands, eachWriteCommandStoresWhatTheDialogsButtonsWouldAndKeeps
         {{L"log-file", L""}, {1002, 1044, 1025}, L""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.arguments[0]));
+        SCOPED_TRACE(vxtest::narrowText(c.arguments[0]));
         RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
         store(L"fhiDebugDoDisassembly", 1);
         store(L"phiTrackFunctionCallsExtra", 1);
         store(L"fhiDebugValidateFHI", 1);
         storePath(L"fhiDebugLogFileName", L"C:\\before.txt");
 
-        ASSERT_EQ(exitDone, run(c.arguments)) << narrow(err_.text());
+        ASSERT_EQ(exitDone, run(c.arguments)) << vxtest::narrowText(err_.text());
         EXPECT_EQ(L"", err_.text());
         EXPECT_EQ(L"Saved to HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64.\r\n", out_.text());
         for (const hookOptionBox& box : kHookOptionBoxes) {
             const bool on = std::find(c.on.begin(), c.on.end(), box.id) != c.on.end();
-            EXPECT_EQ(on ? 1u : 0u, stored(box.valueName)) << narrow(box.valueName);
+            EXPECT_EQ(on ? 1u : 0u, stored(box.valueName)) << vxtest::narrowText(box.valueName);
         }
         const bool validate = std::find(c.on.begin(), c.on.end(), 1025) != c.on.end();
         EXPECT_EQ(validate ? 1u : 0u, stored(L"phiDoHeapValidate"));
@@ -161,7 +141,7 @@ TEST_F(ConsoleCommands, eachWriteCommandStoresWhatTheDialogsButtonsWouldAndKeeps
         for (const wchar_t* name : {L"fhiDebugLogFileName", L"phiBreakpointLogFile"})
             EXPECT_EQ(vxtest::wideBytes(logFile, 260),
                       vxtest::queryRawValue(HKEY_CURRENT_USER, kProductKey, name).bytes)
-                << narrow(name);
+                << vxtest::narrowText(name);
     }
 }
 
@@ -185,11 +165,11 @@ TEST_F(ConsoleCommands, aProductKeyThatCannotBeOpenedGivesTheDialogsMessageAndWr
         {L"set", L"fhiDebugScanFail=on"}, {L"select-all"}, {L"deselect-all"}, {L"reset"}, {L"log-file", L"C:\\x.txt"},
     };
     for (const std::vector<std::wstring>& arguments : writes) {
-        SCOPED_TRACE(narrow(arguments[0]));
+        SCOPED_TRACE(vxtest::narrowText(arguments[0]));
         makeProductKeyUnopenable();
         EXPECT_EQ(exitRegistryError, run(arguments));
         EXPECT_EQ(L"", out_.text());
-        EXPECT_EQ(0u, err_.text().find(kRegistryError)) << narrow(err_.text());
+        EXPECT_EQ(0u, err_.text().find(kRegistryError)) << vxtest::narrowText(err_.text());
         EXPECT_NE(std::wstring::npos, err_.text().find(L"Failure accessing registry key:")) << "the level that failed";
         EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductKey));
     }
@@ -200,7 +180,7 @@ TEST_F(ConsoleCommands, aProductKeyThatCannotBeOpenedGivesTheDialogsMessageAndWr
     EXPECT_NE(std::wstring::npos, out_.text().find(L"\"productKeyOpened\":false"));
     EXPECT_NE(std::wstring::npos, out_.text().find(L"twlVXFunctionHookerLog_x64.txt\""));
     EXPECT_EQ(std::wstring::npos, out_.text().find(L"\"on\":true"));
-    EXPECT_EQ(0u, err_.text().find(L"warning: ")) << narrow(err_.text());
+    EXPECT_EQ(0u, err_.text().find(L"warning: ")) << vxtest::narrowText(err_.text());
     EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductKey));
 }
 

@@ -87,7 +87,8 @@ TEST(ConsoleProgram, aScriptSeesTheExitCodesAndTheTexts)
 // A file or a pipe gets UTF-8: the error names a non-ASCII argument with its own characters.
 TEST(ConsoleProgram, outputToAPipeIsUtf8)
 {
-    vxtest::ConsoleRun run = vxtest::runConsole({L"set", L"Stra\x00df" L"e\x20ac=on"});
+    vxtest::ConsoleRun run = vxtest::runConsole({L"set", L"Stra\x00df"
+                                                         L"e\x20ac=on"});
     EXPECT_EQ(2u, run.exitCode);
     EXPECT_NE(std::string::npos, run.output.find("\"Stra\xc3\x9f"
                                                  "e\xe2\x82\xac\""))

@@ -1,7 +1,7 @@
 // The console's export and import commands on the product key in the registry sandbox: a round
 // trip, files that are refused whole, and a product key that cannot be opened.
 #include "appConsole/consoleCommands.h"
-#include "support/ProductFolderSandbox.h"
+#include "consoleTestFixture.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,6 @@ namespace {
 
 const wchar_t kMakerKey[] = L"Software\\Tarnwell";
 const wchar_t kProductKey[] = L"Software\\Tarnwell\\Velotracex64";
-
-std::string narrow(const std::wstring& text)
-{
-    std::string result;
-    for (wchar_t ch : text)
-        result += ch < 128 ? static_cast<char>(ch) : '?';
-    return result;
-}
 
 // A .reg file as Windows' tools write it: UTF-16LE with its byte order mark, CR LF.
 void writeRegFile(const std::wstring& path, const std::wstring& text)
@@ -38,17 +30,8 @@ void writeRegFile(const std::wstring& path, const std::wstring& text)
     ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
 }
 
-class ConsoleRegFileCommands : public vxtest::ProductFolderSandbox {
+class ConsoleRegFileCommands : public vxtest::ConsoleTestFixture {
 protected:
-    int run(const std::vector<std::wstring>& arguments)
-    {
-        std::vector<const wchar_t*> argv = {L"vxFunctionHookControllerCli.exe"};
-        for (const std::wstring& argument : arguments)
-            argv.push_back(argument.c_str());
-        out_ = textOutput();
-        err_ = textOutput();
-        return runConsoleCommand(static_cast<int>(argv.size()), argv.data(), out_, err_);
-    }
     static void storeSomeValues()
     {
         const DWORD one = 1;
@@ -74,15 +57,13 @@ protected:
         ASSERT_EQ(expected.size(), actual.size());
         for (const auto& value : expected) {
             auto other = actual.find(value.first);
-            ASSERT_NE(actual.end(), other) << narrow(value.first);
-            EXPECT_EQ(value.second.type, other->second.type) << narrow(value.first);
-            EXPECT_EQ(value.second.bytes, other->second.bytes) << narrow(value.first);
+            ASSERT_NE(actual.end(), other) << vxtest::narrowText(value.first);
+            EXPECT_EQ(value.second.type, other->second.type) << vxtest::narrowText(value.first);
+            EXPECT_EQ(value.second.bytes, other->second.bytes) << vxtest::narrowText(value.first);
         }
     }
 
     vxtest::ScratchFolder scratch_{L"vxConsoleRegFile"};
-    textOutput out_;
-    textOutput err_;
 };
 
 TEST_F(ConsoleRegFileCommands, anExportedProductKeyImportsBackWithEveryValueAndKey)
@@ -92,15 +73,15 @@ TEST_F(ConsoleRegFileCommands, anExportedProductKeyImportsBackWithEveryValueAndK
     const auto below = values(std::wstring(kProductKey) + L"\\below");
     const std::wstring file = scratch_.file(L"product key.reg");
 
-    ASSERT_EQ(exitDone, run({L"export", file})) << narrow(err_.text());
+    ASSERT_EQ(exitDone, run({L"export", file})) << vxtest::narrowText(err_.text());
     EXPECT_EQ(L"", err_.text());
     EXPECT_EQ(0u, out_.text().find(L"Exported HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64 (2 keys, 5 values)"))
-        << narrow(out_.text());
+        << vxtest::narrowText(out_.text());
 
     RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
-    ASSERT_EQ(exitDone, run({L"import", file})) << narrow(err_.text());
+    ASSERT_EQ(exitDone, run({L"import", file})) << vxtest::narrowText(err_.text());
     EXPECT_EQ(L"", err_.text());
-    EXPECT_NE(std::wstring::npos, out_.text().find(L": 5 values written")) << narrow(out_.text());
+    EXPECT_NE(std::wstring::npos, out_.text().find(L": 5 values written")) << vxtest::narrowText(out_.text());
     expectSame(product, values(kProductKey));
     expectSame(below, values(std::wstring(kProductKey) + L"\\below"));
 }
@@ -129,13 +110,13 @@ TEST_F(ConsoleRegFileCommands, filesThatAreRefusedWriteNothingAndExitWith3)
         writeRegFile(file, c.text);
         EXPECT_EQ(exitRegFileError, run({L"import", file}));
         EXPECT_EQ(L"", out_.text());
-        EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
+        EXPECT_EQ(0u, err_.text().find(L"error: ")) << vxtest::narrowText(err_.text());
         EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductKey));
         EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, L"Software\\Other"));
     }
 
     EXPECT_EQ(exitRegFileError, run({L"import", scratch_.file(L"no such file.reg")}));
-    EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
+    EXPECT_EQ(0u, err_.text().find(L"error: ")) << vxtest::narrowText(err_.text());
     EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductKey));
 }
 
@@ -151,12 +132,12 @@ TEST_F(ConsoleRegFileCommands, aProductKeyThatCannotBeOpenedGivesTheDialogsMessa
     maker.close();
     EXPECT_EQ(exitRegistryError, run({L"import", file}));
     EXPECT_EQ(0u, err_.text().find(L"Error writing to registry, try again as administrator\r\n"))
-        << narrow(err_.text());
+        << vxtest::narrowText(err_.text());
     EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductKey));
 
     // Nothing to export: the product key is not there.
     EXPECT_EQ(exitRegFileError, run({L"export", scratch_.file(L"out.reg")}));
-    EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
+    EXPECT_EQ(0u, err_.text().find(L"error: ")) << vxtest::narrowText(err_.text());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(scratch_.file(L"out.reg").c_str()));
 }
 
@@ -165,7 +146,7 @@ TEST_F(ConsoleRegFileCommands, anExportIntoAFolderThatDoesNotExistFailsWithExitC
     storeSomeValues();
     EXPECT_EQ(exitRegFileError, run({L"export", scratch_.file(L"missing folder\\out.reg")}));
     EXPECT_EQ(L"", out_.text());
-    EXPECT_EQ(0u, err_.text().find(L"error: ")) << narrow(err_.text());
+    EXPECT_EQ(0u, err_.text().find(L"error: ")) << vxtest::narrowText(err_.text());
 }
 
 } // namespace

@@ -22,7 +22,11 @@ TEST(JsonText, everyCharacterThatJsonForbidsIsEscapedAndTheRestIsKept)
         {std::wstring(L"\x01\x1f", 2), L"\"\\u0001\\u001f\"", "other control characters"},
         {std::wstring(1, L'\0'), L"\"\\u0000\"", "a NUL"},
         {L"/\x7f", L"\"/\x7f\"", "slash and DEL need no escape"},
-        {L"Stra\x00df" L"e \x20ac", L"\"Stra\x00df" L"e \x20ac\"", "non-ASCII kept"},
+        {L"Stra\x00df"
+         L"e \x20ac",
+         L"\"Stra\x00df"
+         L"e \x20ac\"",
+         "non-ASCII kept"},
         {L"\xd83d\xde00", L"\"\xd83d\xde00\"", "a surrogate pair kept"},
         {L"a\xd800z", L"\"a\\ud800z\"", "a lone high surrogate"},
         {L"a\xdc00", L"\"a\\udc00\"", "a lone low surrogate"},

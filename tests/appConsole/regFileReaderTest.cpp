@@ -123,7 +123,8 @@ TEST(regFileReader, damagedFilesAreRefusedWithTheirLineAndKeysLeftAsTheyWere)
         {"header only partly", fileBytes(L"Windows Registry Editor Version 5.0\r\n"), L"line 1"},
         {"cut inside a character", good.substr(0, good.size() - 1), L"character"},
         {"cut inside the last line", fileBytes(kHead + L"\"d\"=dword:0000"), L"line 4: the file ends in the middle"},
-        {"cut inside a continued hex value", fileBytes(kHead + L"\"b\"=hex:01,02,\\\r\n"), L"line 4: the file ends inside"},
+        {"cut inside a continued hex value", fileBytes(kHead + L"\"b\"=hex:01,02,\\\r\n"),
+         L"line 4: the file ends inside"},
         {"bad hex digit", fileBytes(kHead + L"\"b\"=hex:01,0g\r\n"), L"line 4: bad hex"},
         {"three hex digits", fileBytes(kHead + L"\"b\"=hex:012\r\n"), L"line 4: bad hex"},
         {"missing comma", fileBytes(kHead + L"\"b\"=hex:01 02\r\n"), L"line 4: bad hex"},
@@ -140,10 +141,13 @@ TEST(regFileReader, damagedFilesAreRefusedWithTheirLineAndKeysLeftAsTheyWere)
         {"unknown escape", fileBytes(kHead + L"\"n\"=\"C:\\x\"\r\n"), L"line 4: unknown escape"},
         {"no equals sign", fileBytes(kHead + L"\"n\" \"x\"\r\n"), L"line 4: '='"},
         {"a bare word", fileBytes(kHead + L"hello\r\n"), L"line 4"},
-        {"value before the first key", fileBytes(L"Windows Registry Editor Version 5.00\r\n\"n\"=\"x\"\r\n"), L"line 2: a value before"},
-        {"key line without its bracket", fileBytes(kHead + L"[HKEY_CURRENT_USER\\Software\\B\r\n"), L"line 4: a key line"},
+        {"value before the first key", fileBytes(L"Windows Registry Editor Version 5.00\r\n\"n\"=\"x\"\r\n"),
+         L"line 2: a value before"},
+        {"key line without its bracket", fileBytes(kHead + L"[HKEY_CURRENT_USER\\Software\\B\r\n"),
+         L"line 4: a key line"},
         {"empty key line", fileBytes(kHead + L"[]\r\n"), L"line 4"},
-        {"value below a deleted key", fileBytes(L"Windows Registry Editor Version 5.00\r\n[-HKEY_CURRENT_USER\\A]\r\n\"n\"=\"x\"\r\n"), L"line 3"},
+        {"value below a deleted key",
+         fileBytes(L"Windows Registry Editor Version 5.00\r\n[-HKEY_CURRENT_USER\\A]\r\n\"n\"=\"x\"\r\n"), L"line 3"},
     };
     for (const damageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,11 +213,12 @@ TEST(regFileReader, manyShortLinesAskForMemoryInProportionToTheInput)
 TEST(regFileReader, randomlyDamagedFilesAreReadOrRefusedAndHoldNoMoreThanTheirInput)
 {
     ASSERT_TRUE(vxtest::LargestAllocation::available());
-    const std::wstring text =
-        kHead + L"@=\"unnamed \\\"q\\\" \\\\ \u00e9\"\r\n\"d\"=dword:0000002a\r\n\"d2\"=hex(4):01,02\r\n"
-                L"\"b\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
-                L"  16,17,18,19,1a,1b,1c,1d,1e,1f\r\n\"m\"=hex(7):61,00,00,00,00,00\r\n\"gone\"=-\r\n\r\n"
-                L"[-HKEY_CURRENT_USER\\Software\\A\\Old]\r\n\r\n[HKEY_CURRENT_USER\\Software\\A\\Sub]\r\n\"q\"=hex(b):01,02\r\n\r\n";
+    const std::wstring text = kHead +
+                              L"@=\"unnamed \\\"q\\\" \\\\ \u00e9\"\r\n\"d\"=dword:0000002a\r\n\"d2\"=hex(4):01,02\r\n"
+                              L"\"b\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
+                              L"  16,17,18,19,1a,1b,1c,1d,1e,1f\r\n\"m\"=hex(7):61,00,00,00,00,00\r\n\"gone\"=-\r\n\r\n"
+                              L"[-HKEY_CURRENT_USER\\Software\\A\\Old]\r\n\r\n[HKEY_CURRENT_USER\\Software\\A\\Sub]"
+                              L"\r\n\"q\"=hex(b):01,02\r\n\r\n";
     const std::string original = fileBytes(text);
     const char interesting[] = {'\\', '"', ',', '\r', '\n', '[', ']', '=', '-', ':', '(', ')', '@', ';', '\0', 'f'};
     std::mt19937 random(15);
@@ -223,10 +228,18 @@ TEST(regFileReader, randomlyDamagedFilesAreReadOrRefusedAndHoldNoMoreThanTheirIn
         for (int e = 0; e < edits; ++e) {
             const size_t at = random() % bytes.size();
             switch (random() % 4) {
-            case 0: bytes[at] = static_cast<char>(random()); break;
-            case 1: bytes[at] = interesting[random() % sizeof interesting]; break;
-            case 2: bytes.erase(at, 1 + random() % 8); break;
-            default: bytes.resize(at); break;
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes[at] = interesting[random() % sizeof interesting];
+                break;
+            case 2:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
             if (bytes.empty())
                 break;

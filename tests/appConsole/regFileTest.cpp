@@ -36,8 +36,8 @@ TEST_F(regFileExport, writesTheKeyAndItsSubkeysInTheRegistrysOrder)
 {
     {
         uniqueKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kTop) + L"\\B\\C").c_str(), 0, nullptr,
-                                                 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kTop) + L"\\B\\C").c_str(), 0,
+                                                 nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
         const DWORD one = 1;
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
     }
@@ -73,10 +73,10 @@ TEST_F(regFileExport, failuresSayWhyAndLeaveAnEarlierFileAsItWas)
 
     {
         uniqueKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kTop, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 key.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"line\nbreak", 0, REG_SZ,
-                                                reinterpret_cast<const BYTE*>(L"x"), 4));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, kTop, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key.get(), L"line\nbreak", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4));
     }
     EXPECT_FALSE(regFile::exportKey(kTopPath, file.c_str(), report));
     EXPECT_EQ(regFileFailure::notExportable, report.failure);
@@ -110,15 +110,15 @@ TEST_F(regFileImport, anExportedTreeComesBackWithEveryNameTypeByteCountAndByte)
 TEST_F(regFileImport, replacesValuesAndDeletesValuesAndKeysBelowTheKey)
 {
     writeRows(HKEY_CURRENT_USER, kTop, everyKind());
-    const std::wstring file = writeFile(L"changes.reg",
-                                        L"Windows Registry Editor Version 5.00\r\n\r\n"
-                                        L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Sub key]\r\n\r\n"
-                                        L"[hkey_current_user\\software\\vxregfiletest\\product]\r\n"
-                                        L"\"text\"=dword:00000005\r\n"
-                                        L"\"dword\"=-\r\n"
-                                        L"\"never there\"=-\r\n"
-                                        L"@=-\r\n\r\n"
-                                        L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Not there]\r\n\r\n");
+    const std::wstring file =
+        writeFile(L"changes.reg", L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                  L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Sub key]\r\n\r\n"
+                                  L"[hkey_current_user\\software\\vxregfiletest\\product]\r\n"
+                                  L"\"text\"=dword:00000005\r\n"
+                                  L"\"dword\"=-\r\n"
+                                  L"\"never there\"=-\r\n"
+                                  L"@=-\r\n\r\n"
+                                  L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\Not there]\r\n\r\n");
     regFileReport report;
     ASSERT_TRUE(regFile::importFile(kTopPath, file.c_str(), report)) << report.message;
     EXPECT_EQ(1u, report.valuesWritten);
@@ -134,10 +134,10 @@ TEST_F(regFileImport, replacesValuesAndDeletesValuesAndKeysBelowTheKey)
     EXPECT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
 
     // The key itself may be deleted too, and written again by the same file.
-    const std::wstring again = writeFile(L"again.reg",
-                                         L"Windows Registry Editor Version 5.00\r\n\r\n"
-                                         L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\r\n"
-                                         L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"only\"=\"one\"\r\n\r\n");
+    const std::wstring again =
+        writeFile(L"again.reg", L"Windows Registry Editor Version 5.00\r\n\r\n"
+                                L"[-HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\r\n"
+                                L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"only\"=\"one\"\r\n\r\n");
     ASSERT_TRUE(regFile::importFile(kTopPath, again.c_str(), report)) << report.message;
     treeSnapshot single;
     single[L""][L"only"] = storedValue{REG_SZ, std::string("o\0n\0e\0\0\0", 8)};
@@ -176,7 +176,8 @@ TEST_F(regFileImport, refusedFilesWriteNothing)
          regFileFailure::damagedFile, L"bad hex"},
         {"cut in the last line", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,0",
          regFileFailure::damagedFile, L"cut short"},
-        {"cut inside a continued line", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,\\\r\n",
+        {"cut inside a continued line",
+         ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,\\\r\n",
          regFileFailure::damagedFile, L"line 11"},
     };
     writeRows(HKEY_CURRENT_USER, kTop, everyKind());
@@ -227,12 +228,14 @@ TEST_F(regFileImport, refusedFilesWriteNothing)
 TEST_F(regFileImport, reportsEachValueThatCouldNotBeWritten)
 {
     const std::wstring longName(300, L'k'); // a key name holds at most 255 characters
-    const std::wstring file = writeFile(L"partly.reg",
-                                        L"Windows Registry Editor Version 5.00\r\n\r\n"
-                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"first\"=\"1\"\r\n\r\n"
-                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\" + longName + L"]\r\n"
-                                        L"\"a\"=\"x\"\r\n@=dword:00000002\r\n\r\n"
-                                        L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"last\"=\"2\"\r\n\r\n");
+    const std::wstring file = writeFile(
+        L"partly.reg", L"Windows Registry Editor Version 5.00\r\n\r\n"
+                       L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"first\"=\"1\"\r\n\r\n"
+                       L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product\\" +
+                           longName +
+                           L"]\r\n"
+                           L"\"a\"=\"x\"\r\n@=dword:00000002\r\n\r\n"
+                           L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"last\"=\"2\"\r\n\r\n");
     regFileReport report;
     EXPECT_FALSE(regFile::importFile(kTopPath, file.c_str(), report));
     EXPECT_EQ(regFileFailure::valuesNotWritten, report.failure);
@@ -281,10 +284,12 @@ TEST_F(regFileImport, randomlyDamagedFilesNeverWriteOutsideTheKey)
         uniqueKey sibling, other;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\vxRegFileTest\\Productx", 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, sibling.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(sibling.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 4));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(sibling.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 4));
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\vxRegFileTest\\Product", 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, other.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(other.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"2"), 4));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(other.get(), L"kept", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"2"), 4));
     }
     const std::wstring exported = folder_.file(L"tree.reg");
     regFileReport report;
@@ -304,10 +309,18 @@ TEST_F(regFileImport, randomlyDamagedFilesNeverWriteOutsideTheKey)
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             const size_t at = random() % bytes.size();
             switch (random() % 4) {
-            case 0: bytes[at] = static_cast<char>(random()); break;
-            case 1: bytes[at] = interesting[random() % sizeof interesting]; break;
-            case 2: bytes.erase(at, 2 * (1 + random() % 4)); break;
-            default: bytes.insert(at, 2, interesting[random() % sizeof interesting]); break;
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes[at] = interesting[random() % sizeof interesting];
+                break;
+            case 2:
+                bytes.erase(at, 2 * (1 + random() % 4));
+                break;
+            default:
+                bytes.insert(at, 2, interesting[random() % sizeof interesting]);
+                break;
             }
         }
         ASSERT_TRUE(vxtest::writeFileBytes(file, bytes));
@@ -320,8 +333,9 @@ TEST_F(regFileImport, randomlyDamagedFilesNeverWriteOutsideTheKey)
 TEST_F(regFileImport, aKeyThatCannotBeOpenedWritesNothing)
 {
     const std::wstring tooLong = L"Software\\vxRegFileTest\\" + std::wstring(300, L'k'); // names hold at most 255
-    const std::wstring file = writeFile(L"long.reg", L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
-                                                         tooLong + L"]\r\n\"a\"=\"x\"\r\n\r\n");
+    const std::wstring file =
+        writeFile(L"long.reg", L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + tooLong +
+                                   L"]\r\n\"a\"=\"x\"\r\n\r\n");
     regFileReport report;
     EXPECT_FALSE(regFile::importFile((L"HKEY_CURRENT_USER\\" + tooLong).c_str(), file.c_str(), report));
     EXPECT_EQ(regFileFailure::keyUnavailable, report.failure);

@@ -16,7 +16,8 @@ namespace {
 // tests show its form.
 std::string withNul(const std::wstring& text)
 {
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)) + std::string(2, '\0');
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)) +
+           std::string(2, '\0');
 }
 std::string counting(size_t count, int start = 0)
 {
@@ -94,8 +95,8 @@ const std::vector<valueRow>& everyKind()
 void writeRows(HKEY root, const std::wstring& top, const std::vector<valueRow>& rows)
 {
     uniqueKey empty;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(root, (top + L"\\Empty").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, empty.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, (top + L"\\Empty").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             empty.put(), nullptr));
     for (const valueRow& row : rows) {
         const std::wstring path = *row.subKey ? top + L"\\" + row.subKey : top;
         uniqueKey key;
@@ -158,8 +159,8 @@ int runRegTool(const std::wstring& arguments)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
         return -1;
     uniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
     if (WaitForSingleObject(processHandle.get(), 60000) != WAIT_OBJECT_0)

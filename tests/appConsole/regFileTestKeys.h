@@ -15,7 +15,7 @@ struct valueRow {
     std::wstring name;
     DWORD type;
     std::string bytes;
-    bool wineExportKeeps;    // Wine's reg export writes a form that gives back type and bytes
+    bool wineExportKeeps;     // Wine's reg export writes a form that gives back type and bytes
     bool wineWritesAsWindows; // and in the very form Windows' tools write
 };
 
@@ -52,7 +52,7 @@ public:
     peerScratchKey(const peerScratchKey&) = delete;
     peerScratchKey& operator=(const peerScratchKey&) = delete;
 
-    const std::wstring& subKey() const { return subKey_; }            // below HKEY_CURRENT_USER
+    const std::wstring& subKey() const { return subKey_; } // below HKEY_CURRENT_USER
     std::wstring fullPath() const { return L"HKEY_CURRENT_USER\\" + subKey_; }
 
 private:

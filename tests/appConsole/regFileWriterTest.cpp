@@ -47,7 +47,8 @@ TEST(regFileWriter, eachValueTakesTheFormThatGivesBackItsTypeAndBytes)
         {"a value named @ is quoted", value(L"@", REG_SZ, wide(L"x")), L"\"@\"=\"x\"\r\n"},
         {"quotes and backslashes escaped in name and text", value(L"a\"b\\c", REG_SZ, wide(L"C:\\x \"y\"")),
          L"\"a\\\"b\\\\c\"=\"C:\\\\x \\\"y\\\"\"\r\n"},
-        {"non-ASCII text as it is", value(L"\u00e9", REG_SZ, wide(L"\u4e2d\u00fc")), L"\"\u00e9\"=\"\u4e2d\u00fc\"\r\n"},
+        {"non-ASCII text as it is", value(L"\u00e9", REG_SZ, wide(L"\u4e2d\u00fc")),
+         L"\"\u00e9\"=\"\u4e2d\u00fc\"\r\n"},
         {"tab kept in the text", value(L"t", REG_SZ, wide(L"a\tb")), L"\"t\"=\"a\tb\"\r\n"},
         {"empty text", value(L"e", REG_SZ, wide(L"")), L"\"e\"=\"\"\r\n"},
         {"REG_SZ without its NUL", value(L"s", REG_SZ, wide(L"ab", false)), L"\"s\"=hex(1):61,00,62,00\r\n"},
@@ -114,18 +115,18 @@ TEST(regFileWriter, longHexLinesAreWrappedWithABackslash)
         size_t firstLineBytes; // bytes on the first line
     };
     const widthCase widths[] = {
-        {6, 22, 22},  // "xx" ends at column 78: fits
-        {6, 23, 22},  // the 23rd would pass 79 with its comma
-        {7, 22, 21},  // one more name character moves the last byte
-        {70, 3, 1},   // prefix 77 long: "01," would pass 79
-        {72, 3, 1},   // prefix beyond the width: still one byte on the first line
+        {6, 22, 22}, // "xx" ends at column 78: fits
+        {6, 23, 22}, // the 23rd would pass 79 with its comma
+        {7, 22, 21}, // one more name character moves the last byte
+        {70, 3, 1},  // prefix 77 long: "01," would pass 79
+        {72, 3, 1},  // prefix beyond the width: still one byte on the first line
         {90, 1, 1},
     };
     for (const widthCase& w : widths) {
         SCOPED_TRACE(testing::Message() << "name length " << w.nameLength << ", " << w.bytes << " bytes");
         std::wstring line;
-        ASSERT_TRUE(regFileWriter::appendValue(value(std::wstring(w.nameLength, L'n'), REG_BINARY, counting(w.bytes)),
-                                               line));
+        ASSERT_TRUE(
+            regFileWriter::appendValue(value(std::wstring(w.nameLength, L'n'), REG_BINARY, counting(w.bytes)), line));
         const std::wstring first = line.substr(0, line.find(L"\r\n"));
         const size_t prefix = w.nameLength + 2 + 5;
         const bool wrapped = w.firstLineBytes < w.bytes;
@@ -156,7 +157,10 @@ TEST(regFileWriter, namesWithLineBreaksAreRefusedAndTheTextKept)
 
 TEST(regFileWriter, encodeGivesTheByteOrderMarkAndUtf16LittleEndian)
 {
-    EXPECT_EQ(std::string("\xff\xfe" "A\0\xe9\0\x2d\x4e", 8), regFileWriter::encode(L"A\u00e9\u4e2d"));
+    EXPECT_EQ(std::string("\xff\xfe"
+                          "A\0\xe9\0\x2d\x4e",
+                          8),
+              regFileWriter::encode(L"A\u00e9\u4e2d"));
     EXPECT_EQ(std::string("\xff\xfe"), regFileWriter::encode(L""));
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/support/uniqueHandle.h"
+#include "support/BuildPaths.h"
 
 #include <string>
 #include <vector>
@@ -19,15 +20,7 @@ struct ConsoleRun {
 // The build's console program as a Windows path.
 inline std::wstring consolePath()
 {
-    std::string path = VX_CONSOLE_PATH;
-    std::wstring wide(path.begin(), path.end());
-    if (!wide.empty() && wide[0] == L'/')
-        wide = L"Z:" + wide;
-    for (wchar_t& ch : wide) {
-        if (ch == L'/')
-            ch = L'\\';
-    }
-    return wide;
+    return windowsPathOf(VX_CONSOLE_PATH);
 }
 
 // Quotes an argument for CommandLineToArgvW's rules (backslashes before a quote doubled).
