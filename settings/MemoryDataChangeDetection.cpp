@@ -28,7 +28,7 @@ const optionBit kOptionBits[] = {
 };
 constexpr DWORD kIgnoreAsmWhenMultipleReturnsBit = 0x4000; // a DWORD option: any non-zero value
 
-// The options whose difference alone means a change (step 4 of the test), in its order.
+// The options whose difference alone means a change, in the order they are compared.
 const bool M::*const kChangedFlags[] = {
     &M::track3rdPartySource,
     &M::trackSource,
