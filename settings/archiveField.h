@@ -417,20 +417,27 @@ template <class Owner> struct archiveField {
 };
 
 // Every row's store in order.
-// A loading archive raises readOnly before anything is written or run.
+// A loading archive raises readOnly before anything is written or run. Memory that runs out
+// while the elements are written raises generic: the archive's exception is the only one that
+// leaves an archive operation.
 template <class Owner, std::size_t N>
 void storeArchiveElements(Owner& owner, CArchive& ar, const archiveField<Owner> (&rows)[N])
 {
     if (ar.IsLoading()) {
         AfxThrowArchiveException(CArchiveException::readOnly, archiveField<Owner>::archiveName(ar));
     }
-    for (const auto& row : rows) {
-        row.store(owner, ar);
+    try {
+        for (const auto& row : rows) {
+            row.store(owner, ar);
+        }
+    } catch (const std::bad_alloc&) {
+        AfxThrowArchiveException(CArchiveException::generic, archiveField<Owner>::archiveName(ar));
     }
 }
 
 // Every row's load in order; raises CArchiveException (badSchema for a version outside the
-// version row's range, endOfFile for a file that ends early, writeOnly for a storing archive).
+// version row's range, endOfFile for a file that ends early, writeOnly for a storing archive,
+// generic when memory runs out).
 template <class Owner, std::size_t N>
 void loadArchiveElements(Owner& owner, CArchive& ar, const archiveField<Owner> (&rows)[N])
 {
@@ -438,8 +445,12 @@ void loadArchiveElements(Owner& owner, CArchive& ar, const archiveField<Owner> (
         AfxThrowArchiveException(CArchiveException::writeOnly, archiveField<Owner>::archiveName(ar));
     }
     DWORD version = 0;
-    for (const auto& row : rows) {
-        row.load(owner, ar, version);
+    try {
+        for (const auto& row : rows) {
+            row.load(owner, ar, version);
+        }
+    } catch (const std::bad_alloc&) {
+        AfxThrowArchiveException(CArchiveException::generic, archiveField<Owner>::archiveName(ar));
     }
 }
 
