@@ -1,10 +1,8 @@
 #include "bench/heapCounter.h"
 
-#include "tests/support/importPatch.h"
+#include "tests/support/heapRequestObserver.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 namespace bench {
 namespace {
@@ -18,67 +16,11 @@ void counted(size_t bytes)
     allocatedBytes.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-// The real functions, taken from the import entries before they are replaced.
-typedef LPVOID(WINAPI* heapAllocFunction)(HANDLE, DWORD, SIZE_T);
-typedef LPVOID(WINAPI* heapReAllocFunction)(HANDLE, DWORD, LPVOID, SIZE_T);
-typedef void* (*mallocFunction)(size_t);
-typedef void* (*callocFunction)(size_t, size_t);
-typedef void* (*reallocFunction)(void*, size_t);
-
-heapAllocFunction realHeapAlloc = nullptr;
-heapReAllocFunction realHeapReAlloc = nullptr;
-mallocFunction realMalloc = nullptr;
-callocFunction realCalloc = nullptr;
-reallocFunction realRealloc = nullptr;
-
-LPVOID WINAPI countingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
-{
-    counted(bytes);
-    return realHeapAlloc(heap, flags, bytes);
-}
-
-LPVOID WINAPI countingHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes)
-{
-    counted(bytes);
-    return realHeapReAlloc(heap, flags, block, bytes);
-}
-
-void* countingMalloc(size_t bytes)
-{
-    counted(bytes);
-    return realMalloc(bytes);
-}
-
-void* countingCalloc(size_t count, size_t size)
-{
-    counted(count * size);
-    return realCalloc(count, size);
-}
-
-void* countingRealloc(void* block, size_t bytes)
-{
-    counted(bytes);
-    return realRealloc(block, bytes);
-}
-
-bool install()
-{
-    importPatch hooks[] = {
-        {"HeapAlloc", reinterpret_cast<void**>(&realHeapAlloc), reinterpret_cast<void*>(&countingHeapAlloc)},
-        {"HeapReAlloc", reinterpret_cast<void**>(&realHeapReAlloc), reinterpret_cast<void*>(&countingHeapReAlloc)},
-        {"malloc", reinterpret_cast<void**>(&realMalloc), reinterpret_cast<void*>(&countingMalloc)},
-        {"calloc", reinterpret_cast<void**>(&realCalloc), reinterpret_cast<void*>(&countingCalloc)},
-        {"realloc", reinterpret_cast<void**>(&realRealloc), reinterpret_cast<void*>(&countingRealloc)},
-    };
-    return patchImports(GetModuleHandleW(nullptr), hooks, sizeof hooks / sizeof hooks[0]) > 0;
-}
-
 } // namespace
 
 bool installAllocationHook()
 {
-    static const bool installed = install();
-    return installed;
+    return heapRequests::observe(&counted);
 }
 
 allocationScope::allocationScope()

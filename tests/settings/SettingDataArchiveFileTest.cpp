@@ -5,6 +5,7 @@
 
 #include "settings/settingDataArchiveFixture.h"
 #include "support/ScratchFolder.h"
+#include "support/TinyVolume.h"
 
 #include <string>
 
@@ -112,13 +113,9 @@ class SettingDataArchiveFileAt : public vxtest::SettingDataArchiveTest {};
 // (64 KiB) when it runs as root; elsewhere the test is skipped.
 TEST_F(SettingDataArchiveFileAt, AFileThatCannotBeWrittenWholeIsDeletedAndReportedAsNotSaved)
 {
-    std::wstring volume = L"Z:" VX_BUILD_DIR L"/full-volume";
-    for (wchar_t& c : volume)
-        if (c == L'/')
-            c = L'\\';
-    ULARGE_INTEGER total = {};
-    if (!GetDiskFreeSpaceExW((volume + L"\\").c_str(), nullptr, &total, nullptr) || total.QuadPart > 1024 * 1024)
-        GTEST_SKIP() << "no tiny volume mounted at " << std::string(volume.begin(), volume.end());
+    const std::wstring volume = vxtest::tinyVolumeFolder();
+    if (volume.empty())
+        GTEST_SKIP() << "no tiny volume mounted at build/full-volume";
     const std::wstring path = volume + L"\\archive-" + std::to_wstring(GetCurrentProcessId()) + L".vxs_x64";
 
     SettingDataPerformance big(false);

@@ -7,6 +7,7 @@
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/SettingsFileBytes.h"
+#include "support/TinyVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -1004,13 +1005,9 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
 // (64 KiB) when it runs as root; elsewhere the test is skipped.
 TEST_F(readWriteSettingsToFileTest, AFileThatCannotBeWrittenWholeIsDeleted)
 {
-    std::wstring volume = L"Z:" VX_BUILD_DIR L"/full-volume";
-    for (wchar_t& c : volume)
-        if (c == L'/')
-            c = L'\\';
-    ULARGE_INTEGER total = {};
-    if (!GetDiskFreeSpaceExW((volume + L"\\").c_str(), nullptr, &total, nullptr) || total.QuadPart > 1024 * 1024)
-        GTEST_SKIP() << "no tiny volume mounted at " << std::string(volume.begin(), volume.end());
+    const std::wstring volume = vxtest::tinyVolumeFolder();
+    if (volume.empty())
+        GTEST_SKIP() << "no tiny volume mounted at build/full-volume";
 
     const std::wstring path = volume + L"\\settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
     readWriteSettingsToFile store;

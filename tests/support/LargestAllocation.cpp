@@ -1,11 +1,8 @@
 #include "support/LargestAllocation.h"
 
-#include "support/importPatch.h"
-
-#include <windows.h>
+#include "support/heapRequestObserver.h"
 
 #include <atomic>
-#include <cstdlib>
 
 namespace {
 
@@ -21,73 +18,13 @@ void seen(std::size_t bytes)
     }
 }
 
-typedef LPVOID(WINAPI* heapAllocFunction)(HANDLE, DWORD, SIZE_T);
-typedef LPVOID(WINAPI* heapReAllocFunction)(HANDLE, DWORD, LPVOID, SIZE_T);
-typedef void* (*mallocFunction)(size_t);
-typedef void* (*callocFunction)(size_t, size_t);
-typedef void* (*reallocFunction)(void*, size_t);
-
-heapAllocFunction realHeapAlloc = nullptr;
-heapReAllocFunction realHeapReAlloc = nullptr;
-mallocFunction realMalloc = nullptr;
-callocFunction realCalloc = nullptr;
-reallocFunction realRealloc = nullptr;
-
-LPVOID WINAPI watchedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
-{
-    seen(bytes);
-    return realHeapAlloc(heap, flags, bytes);
-}
-
-LPVOID WINAPI watchedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes)
-{
-    seen(bytes);
-    return realHeapReAlloc(heap, flags, block, bytes);
-}
-
-void* watchedMalloc(size_t bytes)
-{
-    seen(bytes);
-    return realMalloc(bytes);
-}
-
-void* watchedCalloc(size_t count, size_t size)
-{
-    seen(count != 0 && size > static_cast<size_t>(-1) / count ? static_cast<size_t>(-1) : count * size);
-    return realCalloc(count, size);
-}
-
-void* watchedRealloc(void* block, size_t bytes)
-{
-    seen(bytes);
-    return realRealloc(block, bytes);
-}
-
-bool install()
-{
-    importPatch patches[] = {
-        {"HeapAlloc", reinterpret_cast<void**>(&realHeapAlloc), reinterpret_cast<void*>(&watchedHeapAlloc)},
-        {"HeapReAlloc", reinterpret_cast<void**>(&realHeapReAlloc), reinterpret_cast<void*>(&watchedHeapReAlloc)},
-        {"malloc", reinterpret_cast<void**>(&realMalloc), reinterpret_cast<void*>(&watchedMalloc)},
-        {"calloc", reinterpret_cast<void**>(&realCalloc), reinterpret_cast<void*>(&watchedCalloc)},
-        {"realloc", reinterpret_cast<void**>(&realRealloc), reinterpret_cast<void*>(&watchedRealloc)},
-    };
-    return patchImports(nullptr, patches, sizeof patches / sizeof patches[0]) > 0;
-}
-
-bool installedOnce()
-{
-    static const bool installed = install();
-    return installed;
-}
-
 } // namespace
 
 namespace vxtest {
 
 LargestAllocation::LargestAllocation()
 {
-    installedOnce();
+    heapRequests::observe(&seen);
     g_largest.store(0);
     g_watches.fetch_add(1);
 }
@@ -109,7 +46,7 @@ void LargestAllocation::restart()
 
 bool LargestAllocation::available()
 {
-    return installedOnce();
+    return heapRequests::observe(&seen);
 }
 
 } // namespace vxtest

@@ -2,10 +2,9 @@
 // The largest single heap request that the program's own code makes while a watch is on, so
 // that a reader of outside input can be shown to allocate no more than its input's size.
 //
-// The first watch points the program's import entries of HeapAlloc, HeapReAlloc, malloc,
-// calloc and realloc at counting replacements (support/importPatch.h); they stay pointed for
-// the program's life and count only while a watch is on (on any thread). Requests made inside
-// system DLLs are not seen.
+// The first watch installs the program's heap request observer (support/heapRequestObserver.h),
+// which stays for the program's life and is counted only while a watch is on (on any thread).
+// Requests made inside the C runtime's or the system's own code are not seen.
 #include <cstddef>
 
 namespace vxtest {
