@@ -22,6 +22,23 @@ void appendUnicodeEscape(std::wstring& out, wchar_t ch)
     out += kHex[code & 0xF];
 }
 
+// The two characters that must be escaped and the control characters with a short escape.
+const wchar_t* shortEscape(wchar_t ch)
+{
+    static const struct {
+        wchar_t ch;
+        const wchar_t* escape;
+    } kEscapes[] = {
+        {L'"', L"\\\""}, {L'\\', L"\\\\"}, {L'\b', L"\\b"}, {L'\f', L"\\f"},
+        {L'\n', L"\\n"}, {L'\r', L"\\r"},  {L'\t', L"\\t"},
+    };
+    for (const auto& entry : kEscapes) {
+        if (entry.ch == ch)
+            return entry.escape;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void appendJsonString(std::wstring& out, const wchar_t* text, size_t length)
@@ -29,32 +46,9 @@ void appendJsonString(std::wstring& out, const wchar_t* text, size_t length)
     out += L'"';
     for (size_t i = 0; i < length; ++i) {
         const wchar_t ch = text[i];
-        switch (ch) {
-        case L'"':
-            out += L"\\\"";
-            continue;
-        case L'\\':
-            out += L"\\\\";
-            continue;
-        case L'\b':
-            out += L"\\b";
-            continue;
-        case L'\f':
-            out += L"\\f";
-            continue;
-        case L'\n':
-            out += L"\\n";
-            continue;
-        case L'\r':
-            out += L"\\r";
-            continue;
-        case L'\t':
-            out += L"\\t";
-            continue;
-        default:
-            break;
-        }
-        if (ch < 0x20) {
+        if (const wchar_t* escape = shortEscape(ch)) {
+            out += escape;
+        } else if (ch < 0x20) {
             appendUnicodeEscape(out, ch);
         } else if (isHighSurrogate(ch) && i + 1 < length && isLowSurrogate(text[i + 1])) {
             out += ch;
