@@ -107,11 +107,13 @@ TEST_F(SettingDataArchiveFile, ACutFileRaisesEndOfFileAndIsClosedAfterwards)
 }
 
 class SettingDataArchiveFileAt : public vxtest::SettingDataArchiveTest {};
+// The full-disk test fills the tiny volume, which the settings file's full-disk test fills too.
+class SettingDataArchiveFileTinyVolume : public vxtest::SettingDataArchiveTest {};
 
 // A file that cannot be written whole (the disk is full) is not reported as saved, and the cut
 // file is deleted: the next load would fail on it. scripts/test.sh mounts the tiny volume
 // (64 KiB) when it runs as root; elsewhere the test is skipped.
-TEST_F(SettingDataArchiveFileAt, AFileThatCannotBeWrittenWholeIsDeletedAndReportedAsNotSaved)
+TEST_F(SettingDataArchiveFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeletedAndReportedAsNotSaved)
 {
     const std::wstring volume = vxtest::tinyVolumeFolder();
     if (volume.empty())

@@ -1000,10 +1000,13 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
     }
 }
 
+// The full-disk test fills the tiny volume, which the settings archive's full-disk test fills too.
+class readWriteSettingsToFileTinyVolume : public readWriteSettingsToFileTest {};
+
 // A settings file that runs out of room part-way is deleted: callers judge success by the
 // file's existence and would hand a truncated file on. scripts/test.sh mounts the tiny volume
 // (64 KiB) when it runs as root; elsewhere the test is skipped.
-TEST_F(readWriteSettingsToFileTest, AFileThatCannotBeWrittenWholeIsDeleted)
+TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeleted)
 {
     const std::wstring volume = vxtest::tinyVolumeFolder();
     if (volume.empty())
