@@ -11,7 +11,8 @@ const wchar_t kDebugHelp612Warning[] = L" (not recommended - problems with dbgHe
 
 namespace {
 
-// The running program's folder with its final separator.
+// The running program's folder with its final separator; empty when the program's path is not
+// known (or has no separator).
 stubString programFolder()
 {
     const stubString file = discoveryFolders::getProgramFile();
@@ -46,8 +47,10 @@ void addCopies(const wchar_t* prefix, const wchar_t* product, CStubVector<visual
             list.RemoveAt(i);
             removed.reset(entry);
         }
+        // Without the program's own folder there is nothing shipped to look for: the name alone
+        // would be looked up in the current folder, which is not the product's.
         const stubString shippedFolder = programFolderPath + L"dbgHelp\\vs" + entry->version;
-        if (folderSearch::fileExists(shippedFolder + L"\\dbgHelp.dll")) {
+        if (!programFolderPath.IsEmpty() && folderSearch::fileExists(shippedFolder + L"\\dbgHelp.dll")) {
             std::unique_ptr<visualStudioInfo> copy(new (std::nothrow) visualStudioInfo(*entry));
             if (copy) {
                 copy->debugHelpFolder = shippedFolder;

@@ -171,3 +171,27 @@ TEST_F(DebugHelpChoice, ShippedCopiesGetTheSymbolSettingsOfTheirInstallation)
     for (unsigned int i = 0; i < 2; ++i)
         EXPECT_STREQ(L"srv*C:\\sym", visualStudioInstallations().GetAt(i)->symbolPath) << i;
 }
+
+TEST_F(DebugHelpChoice, WithoutTheProgramsFolderNoShippedCopyIsLookedFor)
+{
+    // A copy that lies where a bare "dbgHelp\vs16.0" would be looked for: the current folder.
+    placeDebugHelp(scratchRoot() + L"\\dbgHelp\\vs16.0", L"debugHelpShipped");
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, current));
+    ASSERT_TRUE(SetCurrentDirectoryW(scratchRoot().c_str()));
+    // The program's path unknown (empty) or without any separator.
+    for (const wchar_t* programFile : {L"", L"vxProfiler.exe"}) {
+        discoveryFolders::replaceProgramFile(programFile);
+        CStubVector<visualStudioInfo*> list;
+        visualStudioInfo* info = new visualStudioInfo;
+        info->version = L"16.0";
+        info->debugHelpFolder = L"C:\\VS16\\Common7\\IDE";
+        list.Add(info);
+        addSuppliedDebugHelpCopies(L"", kProduct, list);
+        EXPECT_EQ(1u, list.GetCount()) << "program file \"" << programFile << "\"";
+        EXPECT_STREQ(L"C:\\VS16\\Common7\\IDE", list.GetAt(0)->debugHelpFolder);
+        for (unsigned int i = 0; i < list.GetCount(); ++i)
+            delete list.GetAt(i);
+    }
+    EXPECT_TRUE(SetCurrentDirectoryW(current));
+}
