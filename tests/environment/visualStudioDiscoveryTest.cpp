@@ -93,6 +93,96 @@ TEST(visualStudioDiscovery, ProgramFilesFolderTableInItsOrder)
         EXPECT_TRUE(rows[i].subFolder.IsEmpty()) << i;
 }
 
+TEST(visualStudioDiscovery, ProgramFilesFolderTableEveryRow)
+{
+    // The whole table as it is looked at: folder name, version, sub-folder.
+    const struct {
+        const wchar_t* folderName;
+        const wchar_t* version;
+        const wchar_t* subFolder;
+    } expected[] = {
+        {L"Microsoft Visual Studio", L"6.0", L""},
+        {L"Microsoft Visual Studio 7", L"7.0", L""},
+        {L"Microsoft Visual Studio 7.0", L"7.0", L""},
+        {L"Microsoft Visual Studio .Net 2002", L"7.0", L""},
+        {L"Microsoft Visual Studio 7.1", L"7.1", L""},
+        {L"Microsoft Visual Studio .Net 2003", L"7.1", L""},
+        {L"Microsoft Visual Studio 8", L"8.0", L""},
+        {L"Microsoft Visual Studio 8.0", L"8.0", L""},
+        {L"Microsoft Visual Studio 2005", L"8.0", L""},
+        {L"Microsoft Visual Studio 9", L"9.0", L""},
+        {L"Microsoft Visual Studio 9.0", L"9.0", L""},
+        {L"Microsoft Visual Studio 2008", L"9.0", L""},
+        {L"Microsoft Visual Studio 10", L"10.0", L""},
+        {L"Microsoft Visual Studio 10.0", L"10.0", L""},
+        {L"Microsoft Visual Studio 2010", L"10.0", L""},
+        {L"Microsoft Visual Studio 11", L"11.0", L""},
+        {L"Microsoft Visual Studio 11.0", L"11.0", L""},
+        {L"Microsoft Visual Studio 2012", L"11.0", L""},
+        {L"Microsoft Visual Studio 12", L"12.0", L""},
+        {L"Microsoft Visual Studio 12.0", L"12.0", L""},
+        {L"Microsoft Visual Studio 2013", L"12.0", L""},
+        {L"Microsoft Visual Studio 14", L"14.0", L""},
+        {L"Microsoft Visual Studio 14.0", L"14.0", L""},
+        {L"Microsoft Visual Studio 2015", L"14.0", L""},
+        {L"Microsoft Visual Studio 15", L"15.0", L"2017\\Community"},
+        {L"Microsoft Visual Studio 15.0", L"15.0", L"2017\\Community"},
+        {L"Microsoft Visual Studio 2017", L"15.0", L"2017\\Community"},
+        {L"Microsoft Visual Studio", L"15.0", L"2017\\Community"},
+        {L"Microsoft Visual Studio 15", L"15.0", L"2017\\Professional"},
+        {L"Microsoft Visual Studio 15.0", L"15.0", L"2017\\Professional"},
+        {L"Microsoft Visual Studio 2017", L"15.0", L"2017\\Professional"},
+        {L"Microsoft Visual Studio", L"15.0", L"2017\\Professional"},
+        {L"Microsoft Visual Studio 15", L"15.0", L"2017\\Enterprise"},
+        {L"Microsoft Visual Studio 15.0", L"15.0", L"2017\\Enterprise"},
+        {L"Microsoft Visual Studio 2017", L"15.0", L"2017\\Enterprise"},
+        {L"Microsoft Visual Studio", L"15.0", L"2017\\Enterprise"},
+        {L"Microsoft Visual Studio 15", L"15.0", L"2017\\Ultimate"},
+        {L"Microsoft Visual Studio 15.0", L"15.0", L"2017\\Ultimate"},
+        {L"Microsoft Visual Studio 2017", L"15.0", L"2017\\Ultimate"},
+        {L"Microsoft Visual Studio", L"15.0", L"2017\\Ultimate"},
+        {L"Microsoft Visual Studio 16", L"16.0", L"2019\\Community"},
+        {L"Microsoft Visual Studio 16.0", L"16.0", L"2019\\Community"},
+        {L"Microsoft Visual Studio 2019", L"16.0", L"2019\\Community"},
+        {L"Microsoft Visual Studio", L"16.0", L"2019\\Community"},
+        {L"Microsoft Visual Studio 16", L"16.0", L"2019\\Professional"},
+        {L"Microsoft Visual Studio 16.0", L"16.0", L"2019\\Professional"},
+        {L"Microsoft Visual Studio 2019", L"16.0", L"2019\\Professional"},
+        {L"Microsoft Visual Studio", L"16.0", L"2019\\Professional"},
+        {L"Microsoft Visual Studio 16", L"16.0", L"2019\\Enterprise"},
+        {L"Microsoft Visual Studio 16.0", L"16.0", L"2019\\Enterprise"},
+        {L"Microsoft Visual Studio 2019", L"16.0", L"2019\\Enterprise"},
+        {L"Microsoft Visual Studio", L"16.0", L"2019\\Enterprise"},
+        {L"Microsoft Visual Studio 16", L"16.0", L"2019\\Ultimate"},
+        {L"Microsoft Visual Studio 16.0", L"16.0", L"2019\\Ultimate"},
+        {L"Microsoft Visual Studio 2019", L"16.0", L"2019\\Ultimate"},
+        {L"Microsoft Visual Studio", L"16.0", L"2019\\Ultimate"},
+        {L"Microsoft Visual Studio 17", L"17.0", L"2022\\Community"},
+        {L"Microsoft Visual Studio 17.0", L"17.0", L"2022\\Community"},
+        {L"Microsoft Visual Studio 2022", L"17.0", L"2022\\Community"},
+        {L"Microsoft Visual Studio", L"17.0", L"2022\\Community"},
+        {L"Microsoft Visual Studio 17", L"17.0", L"2022\\Professional"},
+        {L"Microsoft Visual Studio 17.0", L"17.0", L"2022\\Professional"},
+        {L"Microsoft Visual Studio 2022", L"17.0", L"2022\\Professional"},
+        {L"Microsoft Visual Studio", L"17.0", L"2022\\Professional"},
+        {L"Microsoft Visual Studio 17", L"17.0", L"2022\\Enterprise"},
+        {L"Microsoft Visual Studio 17.0", L"17.0", L"2022\\Enterprise"},
+        {L"Microsoft Visual Studio 2022", L"17.0", L"2022\\Enterprise"},
+        {L"Microsoft Visual Studio", L"17.0", L"2022\\Enterprise"},
+        {L"Microsoft Visual Studio 17", L"17.0", L"2022\\Ultimate"},
+        {L"Microsoft Visual Studio 17.0", L"17.0", L"2022\\Ultimate"},
+        {L"Microsoft Visual Studio 2022", L"17.0", L"2022\\Ultimate"},
+        {L"Microsoft Visual Studio", L"17.0", L"2022\\Ultimate"},
+    };
+    const std::vector<programFilesFolder>& rows = programFilesFolders();
+    ASSERT_EQ(sizeof expected / sizeof expected[0], rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_STREQ(expected[i].folderName, rows[i].folderName) << i;
+        EXPECT_STREQ(expected[i].version, rows[i].version) << i;
+        EXPECT_STREQ(expected[i].subFolder, rows[i].subFolder) << i;
+    }
+}
+
 TEST(visualStudioDiscovery, SortingByVersionAsANumber)
 {
     ownedList owned;
