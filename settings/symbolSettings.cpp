@@ -197,8 +197,10 @@ const wchar_t* const kSymbolPathVariables[] = {
 };
 
 // The folder of the debug help library that the choice among the installed development
-// environments gives (empty when it found none); false while that choice is not available
-// here, and then the symbol server DLL path stays empty, as without discovery.
+// environments gives (empty when it found none). The symbol settings do not ask that choice:
+// every settings object is constructed with them reset with discovery on, the hook diagnostics
+// dialog's too, and the dialog must not search the machine. So this is false and the symbol
+// server DLL path stays empty, as without discovery.
 bool chosenDebugHelpFolder(stubString& folder)
 {
     folder.Empty();
