@@ -448,4 +448,35 @@ TEST_F(SettingDataArchive, ApplicationsAreReplacedByEveryRecordReadAndTestConsol
     EXPECT_GT(loaded.applicationsToMonitor.GetAt(1)->getApplicationCount(), 4u) << "not upgraded";
 }
 
+// The hook DLL lists hold only what the file gives: the object's entries are dropped before
+// each list is read, and a name count below 1 (read as a signed number) reads no names; the
+// disallow flags beyond the names read are then trimmed, and the section reads on to its end.
+TEST_F(SettingDataArchive, HookDllListsAreEmptiedBeforeTheyAreReadAndANameCountBelowOneReadsNothing)
+{
+    const std::string section = generalSection(32);
+    const std::string names = archiveBytes().stringList({L"fileUi1.dll", L"fileUi2.dll"}).bytes();
+    const size_t at = section.find(names);
+    ASSERT_NE(std::string::npos, at);
+    for (DWORD count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE("name count " + std::to_string(count));
+        std::string bytes = section;
+        bytes.replace(at, names.size(), archiveBytes().dword(count).bytes());
+        bytes += archiveBytes().dword(kSentinel).bytes();
+        SettingData settings(false);
+        settings.uiGlobalHookDLLs.addString(L"marker.dll");
+        settings.uiGlobalHookDisallow.Add(7);
+        settings.stubGlobalHookDLLs.addString(L"markerStub.dll");
+        DWORD after = 0;
+        ASSERT_EQ(-1, loadCause(scratch, bytes, [&](CArchive& ar) {
+                      settings.loadFromArchive(ar);
+                      ar >> after;
+                  }));
+        EXPECT_EQ(kSentinel, after);
+        EXPECT_TRUE(texts(settings.uiGlobalHookDLLs).empty());
+        EXPECT_TRUE(values(settings.uiGlobalHookDisallow).empty());
+        EXPECT_EQ((std::vector<std::wstring>{L"fileStub.dll"}), texts(settings.stubGlobalHookDLLs));
+        EXPECT_EQ(L"fileFind", text(settings.findFuncName));
+    }
+}
+
 } // namespace
