@@ -72,12 +72,13 @@ public:
     // ends the writing; the caller sees none, and a partial section stays in the archive.
     virtual void storeInstrumentationToArchive(CArchive& archive);
     // settingsLoadStatus 1, the layers below's sections (their CArchiveException goes to the
-    // caller, with the object partly read), then this layer's section of any version up to the
-    // newest; what an older section lacks keeps or gets the value its item's table row says. A
-    // load that cannot read this section (a version it does not know, the end of the file, a
-    // file error) or runs out of memory (here or in the layers below) raises nothing: the object
-    // then holds nothing of the file, not even what the layers below read from it: it is what it
-    // was before the load with resetToDefaults(0, 0, 1) applied, and settingsLoadStatus is 2.
+    // caller, with the object partly read; running out of memory there is CArchiveException
+    // generic too), then this layer's section of any version up to the newest; what an older
+    // section lacks keeps or gets the value its item's table row says. A load that cannot read
+    // this section (a version it does not know, the end of the file, a file error, no memory)
+    // raises nothing: the object then holds nothing of the file, not even what the layers below
+    // read from it: it is what it was before the load with resetToDefaults(0, 0, 1) applied, and
+    // settingsLoadStatus is 2.
     virtual void loadInstrumentationFromArchive(CArchive& archive);
 
     // Change detection for the profiler's tools (MemoryDataChangeDetection.cpp).

@@ -186,7 +186,9 @@ void MemoryData::loadInstrumentationFromArchive(CArchive& archive)
         if (!inSection)
             throw;
     } catch (const std::bad_alloc&) {
-        // No memory, in the layers below or in this section, fails the load as a whole.
+        // The element reads raise no memory as CArchiveException generic (so the layers below's
+        // reaches the caller above); a std::bad_alloc that still arrives here fails the load as
+        // a whole.
     }
     try {
         if (before) {
