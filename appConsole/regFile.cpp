@@ -4,6 +4,7 @@
 #include "appConsole/regFileKeyPath.h"
 #include "appConsole/regFileReader.h"
 #include "appConsole/regFileWriter.h"
+#include "platform/support/systemMessage.h"
 #include "platform/support/uniqueHandle.h"
 
 #include <new>
@@ -12,14 +13,10 @@ namespace {
 
 std::wstring systemMessage(DWORD status)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, status, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    uniqueLocalMemory owner(buffer);
-    std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(status);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.'))
+    std::wstring text = systemMessageText(status, 0);
+    if (text.empty())
+        return L"error " + std::to_wstring(status);
+    while (!text.empty() && (text.back() == L'.' || text.back() == L' '))
         text.pop_back();
     return text;
 }

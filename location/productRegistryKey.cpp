@@ -1,6 +1,6 @@
 #include "location/productRegistryKey.h"
 
-#include "platform/support/uniqueHandle.h"
+#include "platform/support/systemMessage.h"
 
 #include <wctype.h>
 
@@ -15,14 +15,7 @@ std::wstring formatKeyFailureText(const wchar_t* displayPath, DWORD status)
     text += displayPath;
     text += L"\r\n\r\n ";
 
-    wchar_t* message = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-                       nullptr, status, 0x0400, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    const uniqueLocalMemory owner(message);
-    if (message != nullptr) {
-        text.append(message, length);
-    }
+    text += systemMessageText(status, 0x0400);
 
     size_t end = text.size();
     while (end > 0 && iswspace(text[end - 1])) {
