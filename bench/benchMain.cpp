@@ -2,6 +2,7 @@
 // floor, in one run; prints one Markdown table. See benchHarness.h for the options and for
 // how to add a group of cases.
 #include "bench/benchHarness.h"
+#include "tests/support/runnerSignal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    vxtest::runnerSignal signal;
     int rounds = 7;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -19,7 +21,7 @@ int main(int argc, char** argv)
             only = argv[++i];
         } else {
             std::fprintf(stderr, "usage: vx_bench [--rounds N] [--only TEXT]\n");
-            return 2;
+            return signal.finished(2);
         }
     }
     if (rounds < 1)
@@ -33,5 +35,5 @@ int main(int argc, char** argv)
     }
     std::printf("%d rounds, median of each side\n\n", rounds);
     run.printTable();
-    return run.anyMismatch() ? 1 : 0;
+    return signal.finished(run.anyMismatch() ? 1 : 0);
 }

@@ -1,10 +1,13 @@
 // Runs after every other test: no test may have written to the prefix's real product keys.
+#include "support/runnerSignal.h"
+
 #include <windows.h>
 
 #include <cstdio>
 
 int wmain()
 {
+    vxtest::runnerSignal signal;
     const struct {
         HKEY root;
         const wchar_t* path;
@@ -25,5 +28,5 @@ int wmain()
     }
     if (failures == 0)
         std::printf("the prefix's product keys were not touched\n");
-    return failures == 0 ? 0 : 1;
+    return signal.finished(failures == 0 ? 0 : 1);
 }
