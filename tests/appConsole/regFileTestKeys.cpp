@@ -2,6 +2,7 @@
 
 #include "platform/support/uniqueHandle.h"
 #include "support/RegistrySandbox.h"
+#include "support/startProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,8 @@ int runRegTool(const std::wstring& arguments)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
+    if (!vxtest::createProcess(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process))
         return -1;
     uniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
     if (WaitForSingleObject(processHandle.get(), 60000) != WAIT_OBJECT_0)

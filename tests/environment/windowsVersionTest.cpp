@@ -3,6 +3,7 @@
 #include "platform/support/uniqueHandle.h"
 #include "support/BuildPaths.h"
 #include "support/ScratchFolder.h"
+#include "support/startProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,8 @@ probeAnswers runProbe(const probeRun& run)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       &environment[0], folder.folder().c_str(), &startup, &process)) {
+    if (vxtest::createProcess(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              &environment[0], folder.folder().c_str(), &startup, &process)) {
         const uniqueKernelHandle thread(process.hThread);
         const uniqueKernelHandle child(process.hProcess);
         const DWORD waited = WaitForSingleObject(child.get(), 60000);

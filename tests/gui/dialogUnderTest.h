@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/support/uniqueHandle.h"
+#include "support/startProcess.h"
 
 #include <chrono>
 #include <functional>
@@ -95,8 +96,8 @@ public:
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION started = {};
-        ASSERT_TRUE(CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &started))
+        ASSERT_TRUE(vxtest::createProcess(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                          &startup, &started))
             << "cannot start " << std::string(path.begin(), path.end()) << ", error " << GetLastError();
         process_.reset(started.hProcess);
         uniqueKernelHandle(started.hThread).close();

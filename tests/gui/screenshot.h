@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/support/uniqueHandle.h"
+#include "support/startProcess.h"
 
 #include <string>
 #include <vector>
@@ -79,8 +80,8 @@ inline bool startUnixProgram(const std::wstring& program, const std::wstring& ar
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!vxtest::createProcess(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process))
         return false;
     // It runs on its own: neither handle is needed.
     uniqueKernelHandle(process.hThread).close();

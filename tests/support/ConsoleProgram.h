@@ -6,6 +6,7 @@
 
 #include "platform/support/uniqueHandle.h"
 #include "support/BuildPaths.h"
+#include "support/startProcess.h"
 
 #include <string>
 #include <vector>
@@ -59,8 +60,8 @@ inline ConsoleRun runConsole(const std::vector<std::wstring>& arguments, const s
     startup.hStdOutput = writer.get();
     startup.hStdError = writer.get();
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started)) {
+    if (!vxtest::createProcess(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &started)) {
         ADD_FAILURE() << "cannot start the console program, error " << GetLastError();
         return run;
     }

@@ -1,5 +1,7 @@
 #include "support/DebugOutputCapture.h"
 
+#include "support/startProcess.h"
+
 #include <cwchar>
 
 namespace vxtest {
@@ -35,8 +37,8 @@ bool runSelfUnderDebugger(const wchar_t* argument, std::vector<DebugString>& str
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
-                        &startup, &child))
+    if (!vxtest::createProcess(self, &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                               nullptr, &startup, &child))
         return false;
     childMainThread = child.dwThreadId;
     bool exited = false;

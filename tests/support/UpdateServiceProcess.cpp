@@ -1,5 +1,7 @@
 #include "support/UpdateServiceProcess.h"
 
+#include "support/startProcess.h"
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -51,7 +53,8 @@ int runServiceCommand(const std::wstring& arguments, DWORD timeout)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!vxtest::createProcess(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process))
         return -1;
     uniqueKernelHandle(process.hThread).close();
     const uniqueKernelHandle program(process.hProcess);
@@ -87,8 +90,8 @@ bool foregroundService::start()
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const BOOL started = vxtest::createProcess(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                               &startup, &process);
     inputRead.close();
     if (!started)
         return false;
