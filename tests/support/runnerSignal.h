@@ -7,6 +7,8 @@
 // program run by hand, or by a script) nothing is written.
 //
 //     int main(...) { vxtest::runnerSignal signal; ...; return signal.finished(result); }
+#include "platform/support/uniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -45,13 +47,11 @@ private:
     {
         if (file_.empty())
             return;
-        HANDLE file = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return;
+        const uniqueKernelHandle file(
+            CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
-        if (!text.empty())
-            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
+        if (file && !text.empty())
+            WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
 
     std::wstring file_;
