@@ -5,7 +5,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-          wine64 xvfb x11-apps x11-utils xdotool imagemagick googletest zip unzip)
+          wine64 xvfb x11-apps x11-utils xdotool imagemagick googletest zip unzip
+          libz-mingw-w64-dev chromium clang lld clang-tidy python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
