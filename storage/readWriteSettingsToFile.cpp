@@ -238,15 +238,16 @@ bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
             // A NUL inside the name: the record is complete all the same, and is stored under
             // the name up to that NUL (the name the registry would give it), so that the records
             // after it are not lost.
-            size_t length = 0;
-            while ((nameData[2 * length] | nameData[2 * length + 1]) != 0)
-                ++length;
+            size_t nameLength = 0;
+            while ((nameData[2 * nameLength] | nameData[2 * nameLength + 1]) != 0)
+                ++nameLength;
             // Copied out of the file's bytes, which need not be aligned for wide characters.
-            wchar_t* text = static_cast<wchar_t*>(arena_.allocate((length + 1) * sizeof(wchar_t), alignof(wchar_t)));
-            if (length)
-                memcpy(text, nameData, length * sizeof(wchar_t));
-            text[length] = L'\0';
-            const std::wstring_view name(text, length);
+            wchar_t* text =
+                static_cast<wchar_t*>(arena_.allocate((nameLength + 1) * sizeof(wchar_t), alignof(wchar_t)));
+            if (nameLength)
+                memcpy(text, nameData, nameLength * sizeof(wchar_t));
+            text[nameLength] = L'\0';
+            const std::wstring_view name(text, nameLength);
             // Files written here list their names in the store's order: each new name goes at the
             // end without a search. Others (or a name met twice) take the general way.
             if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
