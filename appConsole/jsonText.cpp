@@ -48,12 +48,10 @@ void appendJsonString(std::wstring& out, const wchar_t* text, size_t length)
         const wchar_t ch = text[i];
         if (const wchar_t* escape = shortEscape(ch)) {
             out += escape;
-        } else if (ch < 0x20) {
-            appendUnicodeEscape(out, ch);
         } else if (isHighSurrogate(ch) && i + 1 < length && isLowSurrogate(text[i + 1])) {
             out += ch;
             out += text[++i];
-        } else if (isHighSurrogate(ch) || isLowSurrogate(ch)) {
+        } else if (ch < 0x20 || isHighSurrogate(ch) || isLowSurrogate(ch)) { // a control or a lone half
             appendUnicodeEscape(out, ch);
         } else {
             out += ch;

@@ -96,7 +96,9 @@ LONG readSubkeyNames(HKEY key, std::vector<std::wstring>& names)
 }
 
 // The key at `path` and everything below it, the key first and each subkey after it in the
-// registry's order. `failedPath` names the key that could not be read.
+// registry's order. `failedPath` names the key that could not be read. The recursion is as deep
+// as the registry's keys nest, which the registry limits to 512 levels.
+// NOLINTNEXTLINE(misc-no-recursion)
 LONG readTree(HKEY key, const std::wstring& path, regFileKeys& keys, std::wstring& failedPath)
 {
     regFileKey entry;
@@ -112,7 +114,9 @@ LONG readTree(HKEY key, const std::wstring& path, regFileKeys& keys, std::wstrin
     keys.push_back(std::move(entry));
     for (const std::wstring& name : subkeys) {
         uniqueKey subkey;
-        const std::wstring subkeyPath = path + L"\\" + name;
+        std::wstring subkeyPath = path;
+        subkeyPath += L'\\';
+        subkeyPath += name;
         status = RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, subkey.put());
         if (status == ERROR_FILE_NOT_FOUND)
             continue; // deleted since the walk

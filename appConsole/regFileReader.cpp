@@ -274,8 +274,8 @@ private:
         for (;;) {
             skipBlanks(data, at);
             int digits = 0, byte = 0;
-            for (; at < data.size() && hexDigit(data[at]) >= 0 && digits < 3; ++at, ++digits)
-                byte = (byte << 4) | hexDigit(data[at]);
+            for (int digit = 0; at < data.size() && (digit = hexDigit(data[at])) >= 0 && digits < 3; ++at, ++digits)
+                byte = (byte << 4) | digit;
             if (digits == 0 || digits > 2)
                 return failAt(firstLine, L"bad hex bytes (each byte is one or two hex digits, separated by commas)");
             value.bytes += static_cast<char>(byte);

@@ -24,6 +24,10 @@ enum CVectorStatus : int {
 template <typename T> class CVectorStorage {
     static_assert(std::is_trivially_copyable<T>::value, "vector elements are plain values or pointers");
 
+    // The bytes of one element. The elements are often pointers (a vector of owned records),
+    // whose size is what is meant here, not a mistaken size of the record.
+    static constexpr SIZE_T elementBytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+
 public:
     CVectorStorage() = default;
     CVectorStorage(const CVectorStorage&) = delete;
@@ -50,7 +54,7 @@ public:
             return vectorOutOfMemory;
         if (index >= capacity_)
             return vectorIndexOutOfRange;
-        std::memmove(static_cast<void*>(storage_ + index + 1), storage_ + index, (count_ - index) * sizeof(T));
+        std::memmove(static_cast<void*>(storage_ + index + 1), storage_ + index, (count_ - index) * elementBytes);
         storage_[index] = copy;
         ++count_;
         return vectorSuccess;
@@ -62,7 +66,7 @@ public:
             return vectorEmpty;
         if (index >= count_)
             return vectorIndexOutOfRange;
-        std::memmove(static_cast<void*>(storage_ + index), storage_ + index + 1, (count_ - index - 1) * sizeof(T));
+        std::memmove(static_cast<void*>(storage_ + index), storage_ + index + 1, (count_ - index - 1) * elementBytes);
         --count_;
         return vectorSuccess;
     }
@@ -98,7 +102,7 @@ public:
                 return vectorOutOfMemory;
         }
         if (index >= count_) {
-            std::memset(static_cast<void*>(storage_ + count_), 0, (index - count_) * sizeof(T));
+            std::memset(static_cast<void*>(storage_ + count_), 0, (index - count_) * elementBytes);
             count_ = index + 1;
         }
         storage_[index] = copy;
@@ -133,7 +137,7 @@ public:
 private:
     bool reallocate(unsigned int wanted)
     {
-        const SIZE_T bytes = static_cast<SIZE_T>(wanted) * sizeof(T);
+        const SIZE_T bytes = static_cast<SIZE_T>(wanted) * elementBytes;
         T* block = static_cast<T*>(storage_ ? twlHeapReAlloc(0, storage_, bytes) : twlHeapAlloc(0, bytes));
         if (!block)
             return false;
@@ -149,7 +153,7 @@ private:
                 initialSize_ = 1;
                 growStep_ = 1;
             }
-            T* fresh = static_cast<T*>(twlHeapAlloc(0, static_cast<SIZE_T>(initialSize_) * sizeof(T)));
+            T* fresh = static_cast<T*>(twlHeapAlloc(0, static_cast<SIZE_T>(initialSize_) * elementBytes));
             if (!fresh)
                 return false;
             storage_ = fresh;
@@ -159,7 +163,7 @@ private:
         const unsigned int wanted = capacity_ + growStep_;
         if (wanted < capacity_)
             return false;
-        T* moved = static_cast<T*>(twlHeapReAlloc(0, storage_, static_cast<SIZE_T>(wanted) * sizeof(T)));
+        T* moved = static_cast<T*>(twlHeapReAlloc(0, storage_, static_cast<SIZE_T>(wanted) * elementBytes));
         if (!moved)
             return false;
         storage_ = moved;

@@ -16,7 +16,7 @@
 #include <new>
 
 // Position of a walk; null when the walk is complete.
-typedef struct __hashMapPosition {
+typedef struct hashMapPositionTag {
 } * HASHMAP_POSITION;
 
 inline unsigned int hashMapHash(const wchar_t* key)
@@ -185,6 +185,7 @@ private:
     Node* insert(KArg key)
     {
         if (!buckets_) {
+            // NOLINTNEXTLINE(bugprone-sizeof-expression): the bucket table holds pointers to nodes
             buckets_ = static_cast<Node**>(twlHeapAlloc(HEAP_ZERO_MEMORY, sizeof(Node*) * bucketCount));
             if (!buckets_)
                 return nullptr;
@@ -203,7 +204,8 @@ private:
             }
         }
         Node* node = freeList_;
-        freeList_ = node->next;
+        // blockSize_ is at least 1 (the constructor), so the free list is not empty here.
+        freeList_ = node->next; // NOLINT(clang-analyzer-core.NullDereference)
         const unsigned int hash = hashMapHash(key);
         const unsigned int bucket = hash % bucketCount;
         ::new (static_cast<void*>(&node->key)) K(key);

@@ -57,7 +57,7 @@ void addCopies(const wchar_t* prefix, const wchar_t* product, CStubVector<visual
                 copy->readDebugHelpVersion();
                 copy->descriptionSuffix = supplier;
                 if (copy->isUsableDebugHelp() && list.InsertAt(i, copy.get()) == vectorSuccess) {
-                    copy.release();
+                    copy.release(); // NOLINT(bugprone-unused-return-value): the list owns it now
                     ++i;
                 }
             }

@@ -9,6 +9,7 @@ bool isDotOrDotDot(const wchar_t* name)
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): at most folderSearch::maxSearchDepth levels deep
 bool searchBelow(const stubString& folder, int depth,
                  const std::function<bool(const stubString&, const wchar_t*)>& accept, stubString& found)
 {

@@ -77,7 +77,7 @@ std::vector<stubString> subKeyNames(HKEY key)
 void keepOrDestroy(std::unique_ptr<visualStudioInfo>& info, bool keep, CStubVector<visualStudioInfo*>& list)
 {
     if (keep && list.Add(info.get()) == vectorSuccess)
-        info.release();
+        info.release(); // NOLINT(bugprone-unused-return-value): the list owns it now
     info.reset();
 }
 

@@ -14,7 +14,7 @@ class readWriteSettings;
 
 constexpr DWORD kFhiDebugPathChars = 260;
 
-struct _fhiDebugData {
+struct _fhiDebugData { // NOLINT(bugprone-reserved-identifier): the record's name in the interface
     wchar_t fhiDebugLogFileName[kFhiDebugPathChars]; // standard
     int fhiDebugDoDisassembly;                       // standard
     int fhiDebugWriteDisassemblyToLog;               // standard

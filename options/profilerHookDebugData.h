@@ -14,7 +14,7 @@ class readWriteSettings;
 
 constexpr DWORD kHookDebugPathChars = 260;
 
-struct _profilerHookDebugData {
+struct _profilerHookDebugData { // NOLINT(bugprone-reserved-identifier): the record's name in the interface
     wchar_t hookingLogFile[kHookDebugPathChars]; // phiBreakpointLogFile; empty = none
     int disassembleLineHooking;                  // phiDisassembleLineHooking
     int trackFunctionCallsEntryExit;             // phiTrackFunctionCallsEntryExit

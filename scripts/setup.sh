@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, makes the Wine prefixes once, configures and builds.
-# Idempotent: a second run only builds what changed.
+# Idempotent: a second run only builds what changed. With --packages it only installs what is
+# missing (scripts/check.sh, which builds with clang on its own).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -17,6 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[ "${1:-}" = --packages ] && exit 0
 
 mkdir -p "$VX_WINE_DIR"
 if [ ! -f "$VX_PREFIX/system.reg" ]; then

@@ -495,7 +495,7 @@ template <class Record, class List> void loadArchiveRecords(CArchive& ar, List& 
         list.Reserve(list.GetCount() + static_cast<unsigned int>(read.size()));
         for (auto& record : read) {
             if (list.Add(record.get()) == vectorSuccess) {
-                record.release();
+                record.release(); // NOLINT(bugprone-unused-return-value): the list owns it now
             }
         }
     };

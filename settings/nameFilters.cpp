@@ -134,7 +134,8 @@ const wchar_t* findLastNoCase(const wchar_t* text, const wchar_t* part)
         return nullptr;
     for (const wchar_t* at = text + (textLength - partLength);; --at) {
         size_t k = 0;
-        while (k < partLength && asciiLower(at[k]) == asciiLower(part[k]))
+        // at + k lies inside text: at is at most textLength - partLength characters in.
+        while (k < partLength && asciiLower(at[k]) == asciiLower(part[k])) // NOLINT(clang-analyzer-core.CallAndMessage)
             ++k;
         if (k == partLength)
             return at;

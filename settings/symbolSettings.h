@@ -119,7 +119,8 @@ public:
     symbolSettings();
     // Every field, the four entries and the flag set.
     symbolSettings(const symbolSettings& other) = default;
-    symbolSettings& operator=(const symbolSettings& other) = default;
+    // The check sees the compiler's own loop variable of the array copy (__i0).
+    symbolSettings& operator=(const symbolSettings& other) = default; // NOLINT(bugprone-reserved-identifier)
 
     // The defaults of the field table; pathToSymChk and the flag set are not changed. With
     // `discover` non-zero the symbol server DLL is looked for in the folder of the chosen debug

@@ -68,7 +68,7 @@ readWriteSettingsToFile::readWriteSettingsToFile() = default;
 
 readWriteSettingsToFile::~readWriteSettingsToFile()
 {
-    flush();
+    readWriteSettingsToFile::flush(); // a destructor runs this class's own flush, not a derived one
     removeAllValues();
     delete[] fileName_;
 }

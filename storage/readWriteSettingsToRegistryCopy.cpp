@@ -70,7 +70,7 @@ template <typename Visit> bool walkRecords(const BYTE* bytes, size_t byteCount, 
             return false;
         record.nameBytes = bytes + at;
         record.nameChars = nameBytes / 2 - 1;
-        for (DWORD i = 0; i < record.nameChars; ++i)
+        for (size_t i = 0; i < record.nameChars; ++i)
             if (bytes[at + 2 * i] == 0 && bytes[at + 2 * i + 1] == 0)
                 return false; // a NUL inside the name
         if (bytes[at + nameBytes - 2] != 0 || bytes[at + nameBytes - 1] != 0)
@@ -150,7 +150,7 @@ private:
 readWriteSettingsToRegistryCopy::~readWriteSettingsToRegistryCopy()
 {
     if (!written_)
-        flush();
+        readWriteSettingsToRegistryCopy::flush(); // this class's own, as in any destructor
     delete[] fileName_;
 }
 
@@ -256,7 +256,7 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
         walkRecords(bytes, byteCount, records, [&](const copyRecord& record) {
             // The name in the file need not be aligned for wchar_t: it is copied first.
             name.resize(record.nameChars);
-            for (DWORD i = 0; i < record.nameChars; ++i)
+            for (size_t i = 0; i < record.nameChars; ++i)
                 name[i] = static_cast<wchar_t>(record.nameBytes[2 * i] | (record.nameBytes[2 * i + 1] << 8));
             LONG status = ERROR_SUCCESS;
             if (record.type == deleteValueRecord) {

@@ -13,8 +13,8 @@
 
 class storeArena : public std::pmr::memory_resource {
 public:
-    static const std::size_t firstBlockBytes = 4 * 1024;
-    static const std::size_t maxBlockBytes = 64 * 1024;
+    static const std::size_t firstBlockBytes = std::size_t{4} * 1024;
+    static const std::size_t maxBlockBytes = std::size_t{64} * 1024;
 
     storeArena() = default;
     ~storeArena() override;

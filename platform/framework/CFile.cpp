@@ -59,7 +59,7 @@ DWORD attributesOf(UINT flags)
 CFile::~CFile()
 {
     if (closeOnDelete_) {
-        Close();
+        CFile::Close(); // a destructor runs this class's own Close, not a derived one
     }
 }
 

@@ -116,6 +116,7 @@ int CString::Insert(int index, const wchar_t* text)
     return wideText::insert(text_, index, text);
 }
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): the framework's printf-style interface, as its callers use it
 void CString::Format(const wchar_t* format, ...)
 {
     va_list args;

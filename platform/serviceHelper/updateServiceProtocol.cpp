@@ -38,7 +38,7 @@ void putText(BYTE* at, const std::wstring& text)
 void getText(const BYTE* at, DWORD characters, std::wstring& text)
 {
     text.resize(characters);
-    for (DWORD i = 0; i < characters; ++i)
+    for (size_t i = 0; i < characters; ++i)
         text[i] = static_cast<wchar_t>(getWord(at + 2 * i));
 }
 
@@ -88,7 +88,7 @@ updateStatus decodeRequest(const BYTE* bytes, DWORD byteCount, request& message)
         message.version = version;
         message.target = getWord(bytes + 6);
         getText(bytes + requestHeaderBytes, keyChars, message.productKey);
-        getText(bytes + requestHeaderBytes + 2 * keyChars, fileChars, message.settingsFile);
+        getText(bytes + requestHeaderBytes + 2 * size_t{keyChars}, fileChars, message.settingsFile);
     } catch (...) {
         return updateStatusMalformedRequest;
     }

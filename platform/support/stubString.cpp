@@ -211,6 +211,7 @@ stubString& stubString::TrimRight()
     return *this;
 }
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): the support library's printf-style interface, as its callers use it
 void stubString::Format(const wchar_t* format, ...)
 {
     va_list args;
