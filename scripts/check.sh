@@ -12,12 +12,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 clang_build="$VX_BUILD/clang"
 jobs="$(nproc)"
 mkdir -p "$clang_build"
-if [ ! -f "$clang_build/CMakeCache.txt" ]; then
+toolchain="$VX_ROOT/cmake/clang-mingw-w64-x86_64.cmake"
+# CMake reads a toolchain file at the first configure only: a changed one needs a fresh one.
+if [ ! -f "$clang_build/CMakeCache.txt" ] || [ "$toolchain" -nt "$clang_build/CMakeCache.txt" ]; then
   # BUILD_TESTING=OFF: the tests are GCC's; include folders on the command line (no response
   # files), so that clang-tidy reads the same command as the compiler.
-  cmake -S "$VX_ROOT" -B "$clang_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  cmake --fresh -S "$VX_ROOT" -B "$clang_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/clang-mingw-w64-x86_64.cmake" >"$clang_build/configure.log" 2>&1 \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$clang_build/configure.log" 2>&1 \
     || { cat "$clang_build/configure.log"; rm -f "$clang_build/CMakeCache.txt"; exit 1; }
 fi
 start=$SECONDS
