@@ -44,12 +44,6 @@ std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
     return length ? std::wstring(reinterpret_cast<const wchar_t*>(entry.bytes()), length) : std::wstring();
 }
 
-DWORD readLittleEndian(const BYTE* bytes)
-{
-    return static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-           static_cast<DWORD>(bytes[3]) << 24;
-}
-
 } // namespace
 
 bool readWriteSettingsToFile::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
@@ -203,65 +197,41 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
 bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
 {
     removeAllValues();
-    if (!bytes || length < 4)
-        return false;
-    size_t at = 0;
-    // Every field is checked against what is left before it is read.
-    auto take = [&](size_t wanted) {
-        if (wanted > length - at)
-            return false;
-        at += wanted;
-        return true;
-    };
-    auto takeDword = [&](DWORD& value) {
-        if (!take(4))
-            return false;
-        value = readLittleEndian(bytes + at - 4);
-        return true;
-    };
-    DWORD count = 0;
-    takeDword(count);
+    // The load keeps every record before the first one that does not fit or whose name is
+    // damaged, of any type. A NUL inside a name does not end the load: the record is stored
+    // under the name up to that NUL (the name the registry would give it).
+    settingsFileRules rules;
+    bool stored = true;
+    const settingsFileWalk walked =
+        settingsFileRecords::walk(bytes, length, rules, [&](const settingsFileRecord& record) {
+            stored = storeRecord(record);
+            return stored;
+        });
+    return walked.end != settingsFileEnd::noCount && stored;
+}
+
+bool readWriteSettingsToFile::storeRecord(const settingsFileRecord& record)
+{
     try {
-        for (DWORD record = 0; record < count; ++record) {
-            DWORD nameBytes = 0, type = 0, dataBytes = 0;
-            if (!takeDword(nameBytes) || !take(nameBytes))
-                break;
-            const BYTE* nameData = bytes + at - nameBytes;
-            if (!takeDword(type) || !takeDword(dataBytes) || !take(dataBytes))
-                break;
-            const char* data = reinterpret_cast<const char*>(bytes + at - dataBytes);
-            // A name is whole UTF-16 characters ending with a NUL: anything else is damage.
-            const size_t characters = nameBytes / sizeof(wchar_t);
-            if (nameBytes % sizeof(wchar_t) != 0 || characters == 0 ||
-                (nameData[nameBytes - 2] | nameData[nameBytes - 1]) != 0)
-                break;
-            // A NUL inside the name: the record is complete all the same, and is stored under
-            // the name up to that NUL (the name the registry would give it), so that the records
-            // after it are not lost.
-            size_t length = 0;
-            while ((nameData[2 * length] | nameData[2 * length + 1]) != 0)
-                ++length;
-            // Copied out of the file's bytes, which need not be aligned for wide characters.
-            wchar_t* text = static_cast<wchar_t*>(arena_.allocate((length + 1) * sizeof(wchar_t), alignof(wchar_t)));
-            if (length)
-                memcpy(text, nameData, length * sizeof(wchar_t));
-            text[length] = L'\0';
-            const std::wstring_view name(text, length);
-            // Files written here list their names in the store's order: each new name goes at the
-            // end without a search. Others (or a name met twice) take the general way.
-            if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
-                valueEntry entry;
-                entry.type = type;
-                entry.data.assign(data, dataBytes); // before the store changes
-                store_.emplace_hint(store_.end(), name, std::move(entry));
-            } else if (!storeBytes(name, type, data, dataBytes)) {
-                break;
-            }
+        // Copied out of the file's bytes, which need not be aligned for wide characters.
+        wchar_t* text =
+            static_cast<wchar_t*>(arena_.allocate((record.nameChars + 1) * sizeof(wchar_t), alignof(wchar_t)));
+        record.copyName(text);
+        const std::wstring_view name(text, record.nameChars);
+        const char* data = reinterpret_cast<const char*>(record.data);
+        // Files written here list their names in the store's order: each new name goes at the
+        // end without a search. Others (or a name met twice) take the general way.
+        if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
+            valueEntry entry;
+            entry.type = record.type;
+            entry.data.assign(data, record.dataBytes); // before the store changes
+            store_.emplace_hint(store_.end(), name, std::move(entry));
+            return true;
         }
+        return storeBytes(name, record.type, data, record.dataBytes) != nullptr;
     } catch (...) { // no memory: the records read so far stay, the rest are lost
         return false;
     }
-    return true;
 }
 
 bool readWriteSettingsToFile::applyToKey(HKEY key) const
