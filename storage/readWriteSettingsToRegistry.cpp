@@ -8,6 +8,7 @@
 #include "diagnostics/logFile.h"
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
+#include "storage/prefixedValueNames.h"
 #include "storage/valueName.h"
 
 #include <cstdlib>
@@ -599,27 +600,21 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
 
 bool readWriteSettingsToRegistry::readNumberItems(const valueName& prefix, CStubVector<unsigned int>& values)
 {
-    valueNameMap names(10);
-    if (!enumValueNames(prefix, names))
+    const prefixedValueNames names(*this, prefix);
+    if (!names.listed())
         return false; // not every name could be kept
     bool all = true;
-    values.Reserve(names.GetCount());
-    auto position = names.GetStartPosition();
-    while (position) {
-        stubString name;
-        stubString same;
-        names.GetNextAssoc(position, name, same);
-        // The index comes from a name anyone may have stored: one beyond the longest list the
-        // engine keeps would make the array grow to it (gigabytes for "…I2147483647").
-        long index = std::wcstol(name.c_str() + prefix.length(), nullptr, 10);
-        if (index < 0 || static_cast<unsigned long>(index) >= getMaxArrayItems())
-            continue;
+    values.Reserve(names.count());
+    // The index comes from a name anyone may have stored: only an index below the longest list
+    // the engine keeps is taken, so that no name makes the array grow to it (gigabytes for
+    // "…I2147483647").
+    names.forEachIndexed([&](const stubString& name, unsigned int index) {
         DWORD value = 0;
         if (!readDword(name, value))
-            continue;
-        if (values.SetAtGrow(static_cast<unsigned int>(index), value) != vectorSuccess)
+            return;
+        if (values.SetAtGrow(index, value) != vectorSuccess)
             all = false; // the array cannot grow: this element is lost
-    }
+    });
     return all;
 }
 
