@@ -101,7 +101,7 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
                                                                          const char* bytes, size_t byteCount,
                                                                          size_t nulBytes)
 {
-    try {
+    return outOfMemoryFails(static_cast<valueEntry*>(nullptr), [&] {
         // Everything that can fail is made before the store changes: the bytes, then the entry.
         std::string copy;
         copy.reserve(byteCount + nulBytes);
@@ -116,9 +116,7 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
         entry.type = type;
         entry.data.swap(copy);
         return &entry;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type, DWORD byteCount,
@@ -212,7 +210,8 @@ bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
 
 bool readWriteSettingsToFile::storeRecord(const settingsFileRecord& record)
 {
-    try {
+    // No memory: the records read so far stay, the rest are lost.
+    return outOfMemoryFails(false, [&] {
         // Copied out of the file's bytes, which need not be aligned for wide characters.
         wchar_t* text =
             static_cast<wchar_t*>(arena_.allocate((record.nameChars + 1) * sizeof(wchar_t), alignof(wchar_t)));
@@ -229,9 +228,7 @@ bool readWriteSettingsToFile::storeRecord(const settingsFileRecord& record)
             return true;
         }
         return storeBytes(name, record.type, data, record.dataBytes) != nullptr;
-    } catch (...) { // no memory: the records read so far stay, the rest are lost
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::applyToKey(HKEY key) const
@@ -324,12 +321,10 @@ template <typename Text> bool readWriteSettingsToFile::readText(const wchar_t* n
     const valueEntry* entry = findString(name);
     if (!entry)
         return false;
-    try {
+    return outOfMemoryFails(false, [&] {
         value = textOf(*entry).c_str();
-    } catch (...) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text, size_t characters)
@@ -348,12 +343,11 @@ bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& va
 
 bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& value)
 {
-    try {
+    // No memory for the wide name: false.
+    return outOfMemoryFails(false, [&] {
         stubString wideName(name ? name : "");
         return readStubString(static_cast<const wchar_t*>(wideName), value);
-    } catch (...) { // no memory for the wide name
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::readCString(const wchar_t* name, CString& value)
@@ -383,12 +377,12 @@ bool readWriteSettingsToFile::readWCharBuffer(const wchar_t* name, wchar_t* buff
 
 bool readWriteSettingsToFile::readCharBuffer(const char* name, char* buffer, DWORD bufferBytes)
 {
-    const valueEntry* entry;
-    try {
-        entry = findString(widenBytes(name).c_str());
-    } catch (...) {
-        return false;
-    }
+    const valueEntry* entry = nullptr;
+    if (!outOfMemoryFails(false, [&] {
+            entry = findString(widenBytes(name).c_str());
+            return true;
+        }))
+        return false; // no memory for the wide name
     if (!entry)
         return false;
     if (bufferBytes == 0 || !buffer)
@@ -411,12 +405,11 @@ bool readWriteSettingsToFile::writeStubString(const wchar_t*, const wchar_t* nam
 
 bool readWriteSettingsToFile::writeStubStringA(const wchar_t* log, const char* name, const stubString& value)
 {
-    try {
+    // No memory for the wide name: false.
+    return outOfMemoryFails(false, [&] {
         stubString wideName(name ? name : "");
         return writeStubString(log, static_cast<const wchar_t*>(wideName), value);
-    } catch (...) { // no memory for the wide name
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, const CString& value)
@@ -427,15 +420,13 @@ bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, 
 
 bool readWriteSettingsToFile::writeStringA(const wchar_t*, const char* name, const char* text)
 {
-    try {
+    return outOfMemoryFails(false, [&] {
         std::wstring wideName = widenBytes(name);
         if (!text) // like the registry back-end: a string value of no bytes
             return setValue(wideName.c_str(), typeString, 0, nullptr) != nullptr;
         std::wstring wideText = widenBytes(text);
         return writeWide(wideName.c_str(), wideText.c_str(), wideText.size());
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::writeWCharBuffer(const wchar_t*, const wchar_t* name, const wchar_t* buffer,
@@ -462,11 +453,12 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             continue;
-        try {
+        const bool added = outOfMemoryFails(false, [&] {
             values.push_back(CString(textOf(*entry).c_str()));
-        } catch (...) { // no memory: the items after this one are not read
-            return false;
-        }
+            return true;
+        });
+        if (!added)
+            return false; // no memory: the items after this one are not read
     }
     return true;
 }
@@ -510,12 +502,10 @@ bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, cons
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             break;
-        stubString* text = nullptr;
-        try {
-            text = new stubString(textOf(*entry).c_str());
-        } catch (...) {
+        stubString* text = outOfMemoryFails(static_cast<stubString*>(nullptr),
+                                             [&] { return new stubString(textOf(*entry).c_str()); });
+        if (!text)
             return false; // no memory: this item and the rest are lost
-        }
         if (values.Add(text) != vectorSuccess) {
             delete text;
             return false;
@@ -586,14 +576,13 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
         unsigned int number = 0;
         if (!name || !readUInt(valueName::dllNumber(i), number))
             break;
-        try {
+        const bool set = outOfMemoryFails(false, [&] {
             const std::wstring text = textOf(*name);
             map.SetAt(text.c_str(), number);
-            if (!map.PLookup(text.c_str()))
-                return false; // no entry could be made
-        } catch (...) {
+            return map.PLookup(text.c_str()) != nullptr; // false: no entry could be made
+        });
+        if (!set)
             return false;
-        }
     }
     return true;
 }

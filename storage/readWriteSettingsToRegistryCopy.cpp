@@ -201,7 +201,8 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
     if (!checkFile(bytes, byteCount, records))
         return false;
     bool allApplied = true;
-    try {
+    // No memory for a name: the rest is not applied.
+    const bool walked = outOfMemoryFails(false, [&] {
         // The names the key holds, so that a deletion asks the registry only for values that
         // are there: an indexed deletion of 1000 entries of a list of 3 costs 3 calls.
         keyValueNames present;
@@ -247,10 +248,9 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                 allApplied = false;
             return true;
         });
-    } catch (...) {
-        return false; // no memory for a name: the rest is not applied
-    }
-    return allApplied;
+        return true;
+    });
+    return walked && allApplied;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -357,12 +357,11 @@ bool readWriteSettingsToRegistryCopy::writeStubStringA(const wchar_t*, const cha
 {
     if (!name)
         return false;
-    try {
+    // No memory for the wide name: this one write fails, as it would directly.
+    return outOfMemoryFails(false, [&] {
         const stubString wideName(name);
         return setText(wideName, value, static_cast<size_t>(value.GetLength()));
-    } catch (...) { // no memory for the wide name: this one write fails, as it would directly
-        return false;
-    }
+    });
 }
 
 // The registry converts a narrow name and text from the ANSI code page (RegSetValueExA).
@@ -370,15 +369,14 @@ bool readWriteSettingsToRegistryCopy::writeStringA(const wchar_t*, const char* n
 {
     if (!name)
         return false;
-    try {
+    // No memory for the wide texts: this one write fails, as it would directly.
+    return outOfMemoryFails(false, [&] {
         const stubString wideName(name);
         if (!text)
             return addRecord(wideName, REG_SZ, nullptr, 0);
         const stubString wideText(text);
         return setText(wideName, wideText, static_cast<size_t>(wideText.GetLength()));
-    } catch (...) { // no memory for the wide texts: this one write fails, as it would directly
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToRegistryCopy::writeStringVector(const wchar_t* log, const wchar_t* base,

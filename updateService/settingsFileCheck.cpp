@@ -1,6 +1,7 @@
 #include "updateService/settingsFileCheck.h"
 
 #include "platform/support/byteCursor.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "storage/readWriteSettingsToRegistryCopy.h"
 #include "storage/settingsFileRecords.h"
 
@@ -31,16 +32,17 @@ updateStatus check(const BYTE* bytes, size_t byteCount, DWORD& distinctNames)
     rules.nulInName = false;
     std::set<std::wstring> names;
     settingsFileWalk walked;
-    try {
+    const bool walkedWhole = outOfMemoryFails(false, [&] {
         std::wstring name;
         walked = settingsFileRecords::walk(bytes, byteCount, rules, [&](const settingsFileRecord& record) {
             record.copyName(name);
             names.insert(name);
             return true;
         });
-    } catch (...) {
-        return updateStatusFileTooLarge;
-    }
+        return true;
+    });
+    if (!walkedWhole)
+        return updateStatusServiceFailure; // no memory for the names: nothing is known of the file
     if (walked.end == settingsFileEnd::tooManyRecords)
         return updateStatusFileTooLarge;
     if (walked.end != settingsFileEnd::whole)

@@ -1,6 +1,7 @@
 #include "platform/serviceHelper/updateServiceProtocol.h"
 
 #include "platform/support/byteCursor.h"
+#include "platform/support/outOfMemoryFails.h"
 
 #include <cstring>
 
@@ -43,11 +44,11 @@ bool encodeRequest(const request& message, std::vector<BYTE>& bytes)
         (message.version != settingsFileVersion && message.version != registryCopyVersion))
         return false;
     const DWORD total = static_cast<DWORD>(requestHeaderBytes + 2 * (keyChars + fileChars));
-    try {
-        bytes.assign(total, 0);
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            bytes.assign(total, 0);
+            return true;
+        }))
         return false;
-    }
     BYTE* at = bytes.data();
     putDword(at, requestMagic);
     putWord(at + 4, message.version);
@@ -79,14 +80,14 @@ updateStatus decodeRequest(const BYTE* bytes, DWORD byteCount, request& message)
     if (keyChars == 0 || keyChars > maxProductKeyChars || fileChars == 0 || fileChars > maxSettingsFileChars ||
         requestHeaderBytes + 2 * (keyChars + fileChars) != byteCount)
         return updateStatusMalformedRequest;
-    try {
-        message.version = version;
-        message.target = target;
-        getText(in, keyChars, message.productKey);
-        getText(in, fileChars, message.settingsFile);
-    } catch (...) {
-        return updateStatusMalformedRequest;
-    }
+    message.version = version;
+    message.target = target;
+    if (!outOfMemoryFails(false, [&] {
+            getText(in, keyChars, message.productKey);
+            getText(in, fileChars, message.settingsFile);
+            return true;
+        }))
+        return updateStatusMalformedRequest; // no memory for the texts
     return in.atEnd() ? updateStatusSuccess : updateStatusMalformedRequest;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,4 +151,18 @@ TEST(settingsFileRecords, AFileCutAtEveryLengthGivesTheRecordsBeforeTheCut)
         EXPECT_EQ(inside, cut.walk.visited);
         EXPECT_EQ(length == whole.size() ? settingsFileEnd::whole : settingsFileEnd::cutShort, cut.walk.end);
     }
+}
+
+// The walk catches nothing: an exception of the visitor, such as a fault of a reader, reaches
+// the reader's caller (here the test), and running out of memory reaches the reader's own
+// boundary.
+TEST(settingsFileRecords, AVisitorsExceptionPassesThrough)
+{
+    const std::string file = dwordBytes(2) + kOne + kTwo;
+    const auto walkThrowing = [&](auto thrown) {
+        settingsFileRecords::walk(reinterpret_cast<const BYTE*>(file.data()), file.size(), lenientRules(),
+                                  [&](const settingsFileRecord&) -> bool { throw thrown; });
+    };
+    EXPECT_THROW(walkThrowing(std::logic_error("a fault of ours")), std::logic_error);
+    EXPECT_THROW(walkThrowing(std::bad_alloc()), std::bad_alloc);
 }
