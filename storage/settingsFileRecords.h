@@ -38,13 +38,15 @@ struct settingsFileRecord {
     void copyName(std::wstring& text) const
     {
         text.resize(nameChars);
+        byteCursor characters(name, nameBytes);
         for (DWORD i = 0; i < nameChars; ++i)
-            text[i] = static_cast<wchar_t>(name[2 * i] | (name[2 * i + 1] << 8));
+            text[i] = static_cast<wchar_t>(characters.readWord());
     }
     void copyName(wchar_t* text) const // room for nameChars + 1 characters
     {
+        byteCursor characters(name, nameBytes);
         for (DWORD i = 0; i < nameChars; ++i)
-            text[i] = static_cast<wchar_t>(name[2 * i] | (name[2 * i + 1] << 8));
+            text[i] = static_cast<wchar_t>(characters.readWord());
         text[nameChars] = L'\0';
     }
 };
