@@ -1,9 +1,9 @@
 #include "environment/debugHelpChoice.h"
 
 #include "environment/discoveryFolders.h"
-#include "platform/support/outOfMemoryFails.h"
 #include "environment/folderSearch.h"
 #include "environment/visualStudioDiscovery.h"
+#include "platform/support/outOfMemoryFails.h"
 
 #include <memory>
 #include <new>

@@ -502,8 +502,8 @@ bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, cons
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             break;
-        stubString* text = outOfMemoryFails(static_cast<stubString*>(nullptr),
-                                             [&] { return new stubString(textOf(*entry).c_str()); });
+        stubString* text =
+            outOfMemoryFails(static_cast<stubString*>(nullptr), [&] { return new stubString(textOf(*entry).c_str()); });
         if (!text)
             return false; // no memory: this item and the rest are lost
         if (values.Add(text) != vectorSuccess) {

@@ -30,7 +30,10 @@ const wchar_t* usable(const valueName& name)
 }
 
 // The types of a registry copy's records.
-const DWORD kCopyRecordTypes[] = {REG_SZ, REG_BINARY, REG_DWORD, readWriteSettingsToRegistryCopy::textBeforeNulRecord,
+const DWORD kCopyRecordTypes[] = {REG_SZ,
+                                  REG_BINARY,
+                                  REG_DWORD,
+                                  readWriteSettingsToRegistryCopy::textBeforeNulRecord,
                                   readWriteSettingsToRegistryCopy::deleteValueRecord,
                                   readWriteSettingsToRegistryCopy::deleteIndexedRecord};
 

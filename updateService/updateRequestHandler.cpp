@@ -3,9 +3,9 @@
 #include "platform/serviceHelper/accountHelper.h"
 #include "platform/support/outOfMemoryFails.h"
 #include "platform/support/uniqueHandle.h"
-#include "updateService/settingsFileCheck.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistryCopy.h"
+#include "updateService/settingsFileCheck.h"
 
 #include <vector>
 

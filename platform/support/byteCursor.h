@@ -16,8 +16,7 @@
 
 class byteCursor {
 public:
-    byteCursor(const void* data, size_t size) noexcept
-        : data_(static_cast<const BYTE*>(data)), size_(data ? size : 0)
+    byteCursor(const void* data, size_t size) noexcept : data_(static_cast<const BYTE*>(data)), size_(data ? size : 0)
     {
     }
     byteCursor(std::nullptr_t) = delete; // a null cursor of some size would read nowhere
@@ -44,8 +43,8 @@ public:
     DWORD readDword() noexcept
     {
         const BYTE* at = take(4);
-        return at ? static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) |
-                        (static_cast<DWORD>(at[2]) << 16) | (static_cast<DWORD>(at[3]) << 24)
+        return at ? static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
+                        (static_cast<DWORD>(at[3]) << 24)
                   : 0;
     }
     // The next `count` bytes, in place (not aligned); null when fewer are left. A count of 0

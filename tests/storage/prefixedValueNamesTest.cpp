@@ -57,15 +57,15 @@ TEST_F(PrefixedValueNames, TheWalkListsEveryNameAndIndexesThePlainOnes)
     const prefixedValueNames names(settings, prefix);
     std::set<std::wstring> all;
     names.forEach([&](const stubString& name) { all.insert(name.c_str()); });
-    EXPECT_EQ((std::set<std::wstring>{L"[m]S1", L"[m]S12abc", L"[m]S 2", L"[m]SS0", L"[m]S1000", L"[m]S007",
-                                      L"[m]SS2", L"[m]SS1x"}),
+    EXPECT_EQ((std::set<std::wstring>{L"[m]S1", L"[m]S12abc", L"[m]S 2", L"[m]SS0", L"[m]S1000", L"[m]S007", L"[m]SS2",
+                                      L"[m]SS1x"}),
               all);
     EXPECT_EQ(all.size(), names.count());
     EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"[m]S1", 1}, {L"[m]S007", 7}}), indexed(prefix));
     EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"[m]SS0", 0}, {L"[m]SS2", 2}}),
               indexed(valueName::stringListPrefix(L"m")));
-    EXPECT_EQ((std::map<std::wstring, unsigned int>{{L"[m]I1", 1}, {L"[m]I12", 12}, {L"[m]I2", 2}, {L"[m]I0", 0},
-                                                    {L"[m]I7", 7}}),
+    EXPECT_EQ((std::map<std::wstring, unsigned int>{
+                  {L"[m]I1", 1}, {L"[m]I12", 12}, {L"[m]I2", 2}, {L"[m]I0", 0}, {L"[m]I7", 7}}),
               indexed(valueName::numberPrefix(L"m")));
 }
 

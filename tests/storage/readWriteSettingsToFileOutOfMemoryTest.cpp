@@ -219,7 +219,8 @@ TEST(readWriteSettingsToFileOutOfMemory, LoadingFromMemoryFailsOrKeepsEveryRecor
 // than ending it early with a true result.
 TEST(readWriteSettingsToFileOutOfMemory, LoadingUnorderedRecordsFailsOrKeepsEveryRecord)
 {
-    const std::string bytes = vxtest::dwordBytes(4) + vxtest::settingsRecord(L"zeta", REG_DWORD, vxtest::dwordBytes(1)) +
+    const std::string bytes = vxtest::dwordBytes(4) +
+                              vxtest::settingsRecord(L"zeta", REG_DWORD, vxtest::dwordBytes(1)) +
                               vxtest::settingsRecord(L"alpha", REG_SZ, vxtest::textBytes(L"first")) +
                               vxtest::settingsRecord(L"mid", REG_DWORD, vxtest::dwordBytes(2)) +
                               vxtest::settingsRecord(L"alpha", REG_SZ, vxtest::textBytes(L"again"));

@@ -42,17 +42,16 @@ struct walked {
 walked walkAll(const std::string& bytes, const settingsFileRules& rules, DWORD stopAfter = MAXDWORD)
 {
     walked result;
-    result.walk = settingsFileRecords::walk(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), rules,
-                                            [&](const settingsFileRecord& record) {
-                                                if (result.names.size() == stopAfter)
-                                                    return false;
-                                                std::wstring name;
-                                                record.copyName(name);
-                                                result.names.push_back(name);
-                                                result.data.emplace_back(reinterpret_cast<const char*>(record.data),
-                                                                         record.dataBytes);
-                                                return true;
-                                            });
+    result.walk = settingsFileRecords::walk(
+        reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), rules, [&](const settingsFileRecord& record) {
+            if (result.names.size() == stopAfter)
+                return false;
+            std::wstring name;
+            record.copyName(name);
+            result.names.push_back(name);
+            result.data.emplace_back(reinterpret_cast<const char*>(record.data), record.dataBytes);
+            return true;
+        });
     return result;
 }
 
@@ -96,11 +95,12 @@ TEST(settingsFileRecords, EachWayAWalkEndsUnderEachReadersRules)
          e::badName, 0},
         {"a name of 8 characters", dwordBytes(1) + settingsRecord(L"eightchr", REG_SZ, textBytes(L"")), e::whole, 1,
          e::whole, 1},
-        {"a binary record", dwordBytes(2) + kOne + settingsRecord(L"b", REG_BINARY, "\x01"), e::whole, 2, e::badType, 1},
+        {"a binary record", dwordBytes(2) + kOne + settingsRecord(L"b", REG_BINARY, "\x01"), e::whole, 2, e::badType,
+         1},
         {"a record of no data, then a byte", dwordBytes(1) + name(textBytes(L"a"), REG_DWORD, "") + "\x01",
          e::bytesAfter, 1, e::bytesAfter, 1},
-        {"a huge data count", dwordBytes(1) + textBytes(L"a").insert(0, dwordBytes(4)) + dwordBytes(4) +
-                                  dwordBytes(0xFFFFFFFF) + "abcd",
+        {"a huge data count",
+         dwordBytes(1) + textBytes(L"a").insert(0, dwordBytes(4)) + dwordBytes(4) + dwordBytes(0xFFFFFFFF) + "abcd",
          e::cutShort, 0, e::cutShort, 0},
         {"a huge name count", dwordBytes(1) + dwordBytes(0xFFFFFFFE) + "a", e::cutShort, 0, e::cutShort, 0},
     };
