@@ -122,13 +122,12 @@ settingsFileWalk walk(const BYTE* bytes, size_t byteCount, const settingsFileRul
             result.end = settingsFileEnd::cutShort;
             return result;
         }
-        const DWORD nameUnits = record.nameBytes / 2;
-        if (record.nameBytes % 2 != 0 || nameUnits == 0 ||
-            (record.name[record.nameBytes - 2] | record.name[record.nameBytes - 1]) != 0) {
+        byteCursor name(record.name, record.nameBytes);
+        if (record.nameBytes % 2 != 0 || record.nameBytes == 0 || name.wordAt(record.nameBytes - 2) != 0) {
             result.end = settingsFileEnd::badName;
             return result;
         }
-        while ((record.name[2 * record.nameChars] | record.name[2 * record.nameChars + 1]) != 0)
+        while (name.readWord() != 0) // ends at the last character at the latest
             ++record.nameChars;
         if ((!rules.nulInName && !record.nameHasOneNul()) || record.nameChars > rules.maxNameChars) {
             result.end = settingsFileEnd::badName;
