@@ -16,10 +16,10 @@
 
 class byteCursor {
 public:
+    // Null data has no bytes, whatever the size.
     byteCursor(const void* data, size_t size) noexcept : data_(static_cast<const BYTE*>(data)), size_(data ? size : 0)
     {
     }
-    byteCursor(std::nullptr_t) = delete; // a null cursor of some size would read nowhere
 
     // Whether every read so far fitted.
     bool ok() const noexcept { return ok_; }
@@ -85,9 +85,10 @@ private:
             fail();
             return nullptr;
         }
-        const BYTE* at = data_ ? data_ + offset_ : nullptr;
+        static const BYTE nothing = 0; // the place of an empty read of null data
+        const BYTE* at = data_ ? data_ + offset_ : &nothing;
         offset_ += count;
-        return at ? at : reinterpret_cast<const BYTE*>("");
+        return at;
     }
     bool fail() noexcept
     {
