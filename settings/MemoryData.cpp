@@ -1,13 +1,13 @@
 // MemoryData: construction, defaults, copy and the fixed orders of load, save and describe.
-// Each order is a table of rows in the order it runs (settings/settingFields.h).
+// Each order is a table of rows in the order it runs (storage/settingFields.h).
 #include "settings/MemoryData.h"
 
 #include "diagnostics/stubSingleLock.h"
 #include "environment/debugHelpChoice.h"
 #include "location/productRegistryKey.h"
-#include "settings/settingFields.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "storage/settingFields.h"
 
 namespace {
 
@@ -176,10 +176,8 @@ const field kSave[] = {
     {FIELD(startupWizardHasRun)},
 };
 
-// Item type codes of the typed item set.
-constexpr unsigned int kBool = loadSaveBool, kInt = loadSaveInt, kDword = loadSaveDword, kEnum = loadSaveEnum,
-                       kFileTime = loadSaveFileTime, kPath = loadSaveWCharBuffer, kString = loadSaveStubString,
-                       kStringList = loadSaveStringList, kDllMap = loadSaveDllMap;
+// Item type codes of the typed item set: kBool, kDword ... (storage/settingFields.h).
+using namespace settingItemType;
 
 // Describe, after the layers below; the item name is the field name.
 const field kDescribe[] = {

@@ -47,6 +47,15 @@
 #include <cstddef>
 #include <wchar.h>
 
+// Short names of the typed item set's item type codes, for the describe rows of every layer:
+//     {FIELD(collectEnabled), kBool},
+namespace settingItemType {
+constexpr unsigned int kBool = loadSaveBool, kShort = loadSaveShort, kInt = loadSaveInt, kDword = loadSaveDword,
+                       kEnum = loadSaveEnum, kHandle = loadSaveHandle, kFileTime = loadSaveFileTime,
+                       kPath = loadSaveWCharBuffer, kString = loadSaveStubString, kStringList = loadSaveStringList,
+                       kUIntList = loadSaveUIntList, kDllMap = loadSaveDllMap;
+} // namespace settingItemType
+
 #define SETTING_FIELD_TEXT_(text) L##text
 #define SETTING_FIELD_TEXT(text) SETTING_FIELD_TEXT_(text)
 #define SETTING_FIELD(Owner, name) SETTING_FIELD_TEXT(#name), &Owner::name
