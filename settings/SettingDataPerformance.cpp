@@ -6,11 +6,11 @@
 #include "environment/windowsVersion.h"
 #include "location/productRegistryKey.h"
 #include "platform/theme/twlUXThemeColours.h"
-#include "settings/stringListInIndexOrder.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToRegistry.h"
 #include "storage/settingFields.h"
+#include "storage/stringListInIndexOrder.h"
 
 #include <vector>
 
