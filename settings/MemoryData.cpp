@@ -253,17 +253,19 @@ const field kDescribe[] = {
     {FIELD(settingsUpdateDateLines), kFileTime},
 };
 
-// Then the tracing record, member by member.
+// Then the tracing record, member by member; an item's name is "phdd." and the member's name.
+#define TRACING_ITEM(name) SETTING_FIELD_TEXT("phdd." #name), &_profilerHookDebugData::name
 const settingField<_profilerHookDebugData> kDescribeTracingRecord[] = {
-    {L"phdd.hookingLogFile", &_profilerHookDebugData::hookingLogFile, kPath},
-    {L"phdd.disassembleLineHooking", &_profilerHookDebugData::disassembleLineHooking, kInt},
-    {L"phdd.trackFunctionCallsEntryExit", &_profilerHookDebugData::trackFunctionCallsEntryExit, kInt},
-    {L"phdd.trackFunctionCallsExtra", &_profilerHookDebugData::trackFunctionCallsExtra, kInt},
-    {L"phdd.trackFunctionCallParentList", &_profilerHookDebugData::trackFunctionCallParentList, kInt},
-    {L"phdd.trackFunctionHooking", &_profilerHookDebugData::trackFunctionHooking, kInt},
-    {L"phdd.trackFileLineHooks", &_profilerHookDebugData::trackFileLineHooks, kInt},
-    {L"phdd.doHeapValidate", &_profilerHookDebugData::doHeapValidate, kInt},
+    {TRACING_ITEM(hookingLogFile), kPath},
+    {TRACING_ITEM(disassembleLineHooking), kInt},
+    {TRACING_ITEM(trackFunctionCallsEntryExit), kInt},
+    {TRACING_ITEM(trackFunctionCallsExtra), kInt},
+    {TRACING_ITEM(trackFunctionCallParentList), kInt},
+    {TRACING_ITEM(trackFunctionHooking), kInt},
+    {TRACING_ITEM(trackFileLineHooks), kInt},
+    {TRACING_ITEM(doHeapValidate), kInt},
 };
+#undef TRACING_ITEM
 
 // Copy, after the layer below (lists and the DLL map emptied first).
 const field kCopy[] = {

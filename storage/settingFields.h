@@ -392,12 +392,15 @@ template <class Owner> struct settingField {
     }
 };
 
-// Every read of the rows, in order; the results are not collected.
+// Every read of the rows, in order, even after a failure; the AND of their results (the
+// settings layers do not use it, the option records do).
 template <class Owner, std::size_t N>
-void readFields(Owner& owner, readWriteSettings& reader, const settingField<Owner> (&rows)[N])
+bool readFields(Owner& owner, readWriteSettings& reader, const settingField<Owner> (&rows)[N])
 {
+    bool ok = true;
     for (const auto& row : rows)
-        row.read(owner, reader);
+        ok = row.read(owner, reader) && ok;
+    return ok;
 }
 
 // Every write of the rows, in order, even after a failure; the AND of their results.
