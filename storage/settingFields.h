@@ -1,8 +1,8 @@
 #pragma once
-// settingField: one row of a settings layer's field table: the value name, the member and how
-// it is stored. A layer writes each of its fixed orders (load, save, copy, describe) as a short
-// array of rows in that order and hands it to readFields / writeFields / copyFields /
-// describeFields, so the code reads like the list it implements:
+// settingField: one row of a field table (a settings layer's, an option record's): the value
+// name, the member and how it is stored. A layer writes each of its fixed orders (load, save,
+// copy, describe) as a short array of rows in that order and hands it to readFields /
+// writeFields / copyFields / describeFields, so the code reads like the list it implements:
 //
 //     const settingField<SettingData> kLoadStep1[] = {
 //         {L"ipcType", &SettingData::ipcType},
