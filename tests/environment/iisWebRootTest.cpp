@@ -1,6 +1,6 @@
 #include "environment/iisWebRoot.h"
 
-#include "platform/support/uniqueHandle.h"
+#include "support/IisWebRootValue.h"
 #include "support/RegistrySandbox.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <string>
 
 namespace {
-
-const wchar_t kInetStp[] = L"Software\\Microsoft\\InetStp";
 
 std::wstring text(const stubString& value)
 {
@@ -19,25 +17,8 @@ std::wstring text(const stubString& value)
 // HKEY_LOCAL_MACHINE is the sandbox's, so the tests may make the InetStp key.
 class IisWebRoot : public vxtest::RegistrySandbox {
 protected:
-    void setWebRoot(DWORD type, const std::wstring& value)
-    {
-        uniqueKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInetStp, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 key.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExW(key.get(), L"PathWWWRoot", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
-    }
-    // The value as raw bytes, as any other program may have stored it.
-    void setWebRootBytes(DWORD type, const std::string& bytes)
-    {
-        uniqueKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInetStp, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 key.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"PathWWWRoot", 0, type,
-                                                reinterpret_cast<const BYTE*>(bytes.data()),
-                                                static_cast<DWORD>(bytes.size())));
-    }
+    void setWebRoot(DWORD type, const std::wstring& value) { vxtest::setIisWebRoot(type, value); }
+    void setWebRootBytes(DWORD type, const std::string& bytes) { vxtest::setIisWebRootBytes(type, bytes); }
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "settings/launchSettingUtilities.h"
 
 #include "environment/iisWebRoot.h"
-#include "platform/support/uniqueHandle.h"
 #include "settings/SettingData.h"
 #include "settings/settingDataFixture.h"
+#include "support/IisWebRootValue.h"
 
 #include <string>
 
@@ -11,19 +11,11 @@ using vxtest::text;
 
 namespace {
 
-const wchar_t kInetStp[] = L"Software\\Microsoft\\InetStp";
+using vxtest::kInetStpKey;
 
 class LaunchSettingUtilities : public vxtest::SettingDataTest {
 protected:
-    void setWebRoot(DWORD type, const std::wstring& value)
-    {
-        uniqueKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInetStp, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 key.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExW(key.get(), L"PathWWWRoot", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
-    }
+    void setWebRoot(DWORD type, const std::wstring& value) { vxtest::setIisWebRoot(type, value); }
 };
 
 } // namespace
@@ -79,7 +71,7 @@ TEST_F(LaunchSettingUtilities, AskingForTheWebRootWithoutIisCreatesNoKey)
     EXPECT_EQ(L"", text(root));
     SettingData settings(false); // resets ask as well
     settings.resetToDefaults(true, true, false);
-    EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, kInetStp));
+    EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, kInetStpKey));
     EXPECT_FALSE(vxtest::keyExists(HKEY_LOCAL_MACHINE, L"Software\\Microsoft"));
     EXPECT_EQ(L"", text(settings.iisWebRoot));
 }
