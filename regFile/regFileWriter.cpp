@@ -1,4 +1,4 @@
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFileWriter.h"
 
 #include "platform/support/byteCursor.h"
 
