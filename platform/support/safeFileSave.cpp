@@ -256,6 +256,17 @@ bool safeFileSave::putInPlace(bool securityCopied)
             if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
                 return fail(error);
         }
+        // A handle open on the target without FILE_SHARE_DELETE refuses the replace as well; it is
+        // asked first, because a refused ReplaceFileW may leave a file of its own behind (Wine's
+        // does).
+        HANDLE probe = CreateFileW(target_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_SHARING_VIOLATION)
+                return fail(ERROR_SHARING_VIOLATION);
+        } else {
+            CloseHandle(probe);
+        }
         if (ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr, 0, nullptr, nullptr))
             return true;
         const DWORD error = GetLastError();

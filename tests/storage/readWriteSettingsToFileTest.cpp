@@ -1003,22 +1003,23 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
 // The full-disk test fills the tiny volume, which the settings archive's full-disk test fills too.
 class readWriteSettingsToFileTinyVolume : public readWriteSettingsToFileTest {};
 
-// A settings file that runs out of room part-way is deleted: callers judge success by the
-// file's existence and would hand a truncated file on. scripts/test.sh mounts the tiny volume
-// (64 KiB) when it runs as root; elsewhere the test is skipped.
-TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeleted)
+// A settings file that runs out of room part-way is reported as not written and leaves the
+// previous file byte for byte (before the safe save it was deleted, which lost the last good
+// one); where there was none, none is left, and nothing is left beside it. scripts/test.sh
+// mounts the tiny volume (64 KiB) when it runs as root; elsewhere the test is skipped.
+TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeKeepsThePreviousFile)
 {
     const std::wstring volume = vxtest::tinyVolumeFolder();
     if (volume.empty())
         GTEST_SKIP() << "no tiny volume mounted at build/full-volume";
 
-    const std::wstring path = volume + L"\\settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    const std::wstring name = L"settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    const std::wstring path = volume + L"\\" + name;
     readWriteSettingsToFile store;
     store.writeStubString(nullptr, L"big", stubString(std::wstring(200 * 1024, L'x').c_str()));
     store.setFileName(path.c_str());
     EXPECT_FALSE(store.flush());
     EXPECT_FALSE(vxtest::fileExists(path));
-    store.setFileName(nullptr);
 
     // A file that fits is written as usual.
     readWriteSettingsToFile small;
@@ -1026,7 +1027,20 @@ TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeleted
     small.writeInt(nullptr, L"a", five);
     small.setFileName(path.c_str());
     EXPECT_TRUE(small.flush());
-    EXPECT_EQ(24u, vxtest::readFileBytes(path).size());
+    const std::string previous = vxtest::readFileBytes(path);
+    EXPECT_EQ(24u, previous.size());
     small.setFileName(nullptr);
+
+    // One that does not fit then keeps it.
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(previous, vxtest::readFileBytes(path));
+    EXPECT_EQ(std::vector<std::wstring>{name},
+              vxtest::namesStartingWith(volume, L"settings-" + std::to_wstring(GetCurrentProcessId())));
+    store.setFileName(nullptr);
+    readWriteSettingsToFile loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path.c_str()));
+    int read = 0;
+    EXPECT_TRUE(loaded.readInt(L"a", read));
+    EXPECT_EQ(5, read);
     DeleteFileW(path.c_str());
 }

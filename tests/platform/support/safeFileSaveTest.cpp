@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,22 +17,9 @@ using vxtest::writeFileBytes;
 
 namespace {
 
-// The names in the folder, sorted.
 std::vector<std::wstring> namesIn(const std::wstring& folder)
 {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
+    return vxtest::namesStartingWith(folder);
 }
 
 bool save(const std::wstring& path, const std::string& bytes)
@@ -127,12 +113,7 @@ TEST_F(safeFileSaveTest, AFailedSaveKeepsThePreviousFileAndSaysWhy)
         EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
     }
     EXPECT_EQ("read only", readFileBytes(target));
-    // (Wine's ReplaceFileW leaves a file of its own, rf????.tmp, when it fails; none of ours.)
-    std::vector<std::wstring> ours;
-    for (const std::wstring& name : namesIn(scratch.folder()))
-        if (name.compare(0, 2, L"rf") != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, L".tmp") != 0)
-            ours.push_back(name);
-    EXPECT_EQ((std::vector<std::wstring>{L"folder", L"settings.bin"}), ours);
+    EXPECT_EQ((std::vector<std::wstring>{L"folder", L"settings.bin"}), namesIn(scratch.folder()));
 }
 
 // The loads share delete as well as read and write, so a save can put the new file in place
