@@ -141,10 +141,16 @@ bool safeFileSave::open(const wchar_t* path)
             swprintf(unique, sizeof unique / sizeof unique[0], L".%lx-%lx", GetCurrentProcessId(),
                      temporaryNumber.fetch_add(1) + 1);
             temporary_ = target_ + unique + kTemporaryEnding;
-            file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, made, nullptr);
-            if (file_ != INVALID_HANDLE_VALUE)
+            // With WRITE_DAC for the target's access list (copySecurity); where that right is not
+            // given, without it (commit then leaves the access list to ReplaceFileW).
+            file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW, made, nullptr);
+            DWORD error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
+            if (error == ERROR_ACCESS_DENIED) {
+                file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, made, nullptr);
+                error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
+            }
+            if (error == ERROR_SUCCESS)
                 return true;
-            const DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
                 temporary_.clear();
                 return fail(error);
@@ -189,17 +195,20 @@ bool safeFileSave::commit()
     }
     WIN32_FILE_ATTRIBUTE_DATA old;
     const bool replacing = GetFileAttributesExW(target_.c_str(), GetFileExInfoStandard, &old) != FALSE;
-    if (replacing && (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    bool securityCopied = false;
+    if (replacing && (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         fail(ERROR_ACCESS_DENIED); // as an overwrite or a replace answers; some renames would not
-    else if (replacing)
+    } else if (replacing) {
         SetFileTime(file_, &old.ftCreationTime, nullptr, nullptr); // the target's identity, as a replace keeps it
-    if (!FlushFileBuffers(file_))
+        securityCopied = copySecurity();
+    }
+    if (error_ == ERROR_SUCCESS && !FlushFileBuffers(file_))
         fail(GetLastError());
     // A file is written only when it is also closed without an error.
     if (!CloseHandle(file_))
         fail(GetLastError());
     file_ = INVALID_HANDLE_VALUE;
-    if (error_ != ERROR_SUCCESS || !putInPlace(replacing && copySecurity())) {
+    if (error_ != ERROR_SUCCESS || !putInPlace(replacing, securityCopied)) {
         abandon();
         return false;
     }
@@ -208,7 +217,8 @@ bool safeFileSave::commit()
     return true;
 }
 
-// Gives the temporary file the target's access list, so that the rename keeps it.
+// Gives the temporary file (through its handle) the target's access list, so that the rename
+// keeps it.
 bool safeFileSave::copySecurity() const
 {
     const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
@@ -228,7 +238,7 @@ bool safeFileSave::copySecurity() const
         if (!GetFileSecurityW(target_.c_str(), what, descriptor, needed, &needed))
             return false;
     }
-    return SetFileSecurityW(temporary_.c_str(), what, descriptor) != FALSE;
+    return SetKernelObjectSecurity(file_, what, descriptor) != FALSE;
 }
 
 // The temporary file, flushed and closed, takes the target's place. Where the target exists, one
@@ -238,10 +248,10 @@ bool safeFileSave::copySecurity() const
 // the target's access list on the temporary file only ReplaceFileW is used. A target made or
 // removed by someone else between the look and the rename is met by the other call, at most
 // twice.
-bool safeFileSave::putInPlace(bool securityCopied)
+bool safeFileSave::putInPlace(bool targetWasThere, bool securityCopied)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!targetExists(target_)) {
+        if (attempt == 0 ? !targetWasThere : !targetExists(target_)) {
             if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH))
                 return true;
             const DWORD error = GetLastError();

@@ -73,7 +73,7 @@ public:
 private:
     bool fail(DWORD error);
     bool copySecurity() const;
-    bool putInPlace(bool securityCopied);
+    bool putInPlace(bool targetWasThere, bool securityCopied);
 
     HANDLE file_ = INVALID_HANDLE_VALUE; // owned: the temporary file while it is written
     std::wstring target_;                // the full path of the target (long form when needed)

@@ -102,6 +102,39 @@ TEST_F(readWriteSettingsToFileTest, RecordsAreInCodeUnitOrderCaseSensitivePrefix
     EXPECT_EQ((std::vector<std::wstring>{L"_", L"a", L"ab", L"z", L"\xFF21"}), storedNames(store));
 }
 
+// The store's order against the plain rule (code unit by code unit as unsigned 16-bit numbers,
+// a prefix first), for names that differ at every position of the comparison's four-unit steps
+// and in code units on both sides of 0x8000.
+TEST(readWriteSettingsToFileNameOrder, IsUnsignedCodeUnitOrderForEveryPlaceOfTheFirstDifference)
+{
+    auto reference = [](const std::wstring& a, const std::wstring& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i])
+                return static_cast<unsigned short>(a[i]) < static_cast<unsigned short>(b[i]);
+        return a.size() < b.size();
+    };
+    const wchar_t units[] = {L'\0', L'a', L'b', L'A', L'\x7FFF', L'\x8000', L'\xFFFF'};
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<size_t> length(0, 13), unit(0, sizeof units / sizeof units[0] - 1);
+    readWriteSettingsToFile::nameLess less;
+    for (int round = 0; round < 20000; ++round) {
+        std::wstring a;
+        for (size_t n = length(random); n > 0; --n)
+            a += units[unit(random)];
+        // b: a copy of a, changed or cut at one place, or longer.
+        std::wstring b = a;
+        const size_t at = length(random);
+        if (at < b.size() && round % 3 == 0)
+            b.resize(at);
+        else if (at < b.size())
+            b[at] = units[unit(random)];
+        else
+            b += units[unit(random)];
+        ASSERT_EQ(reference(a, b), less(a, b)) << round;
+        ASSERT_EQ(reference(b, a), less(b, a)) << round;
+    }
+}
+
 TEST_F(readWriteSettingsToFileTest, WritingANameAgainKeepsOneRecordWithTheLastValue)
 {
     std::string bytes = writeAndRead([](readWriteSettingsToFile& writer) {
