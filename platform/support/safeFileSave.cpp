@@ -1,8 +1,9 @@
 #include "platform/support/safeFileSave.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <atomic>
 #include <cwchar>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,8 @@ bool isTemporaryOf(std::wstring_view name, std::wstring_view targetName)
     if (name[targetName.size()] != L'.' ||
         name.substr(name.size() - kTemporaryEndingChars) != std::wstring_view(kTemporaryEnding))
         return false;
-    const std::wstring_view unique = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 -
-                                                                          kTemporaryEndingChars);
+    const std::wstring_view unique =
+        name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - kTemporaryEndingChars);
     const size_t dash = unique.find(L'-');
     return dash != std::wstring_view::npos && isHexDigits(unique.substr(0, dash)) &&
            isHexDigits(unique.substr(dash + 1));
@@ -120,48 +121,48 @@ bool safeFileSave::open(const wchar_t* path)
     opened_ = true;
     if (!path || !*path)
         return fail(ERROR_INVALID_NAME);
-    try {
-        target_ = longFormWhereNeeded(fullPathOf(path));
-        if (target_.empty())
-            return fail(GetLastError());
-        size_t nameStart = target_.size();
-        while (nameStart > 0 && !isSeparator(target_[nameStart - 1]))
-            --nameStart;
-        if (nameStart == target_.size())
-            return fail(ERROR_INVALID_NAME); // a folder's path, not a file's
-        const DWORD attributes = GetFileAttributesW(target_.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return fail(ERROR_ACCESS_DENIED); // as CreateFileW answers for a folder
-        removeLeftovers(target_, nameStart);
-        const DWORD made =
-            FILE_ATTRIBUTE_NORMAL | (attributes != INVALID_FILE_ATTRIBUTES ? attributes & kKeptAttributes : 0);
-        // A leftover that could not be removed has taken the name: the next number is tried.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            wchar_t unique[32];
-            swprintf(unique, sizeof unique / sizeof unique[0], L".%lx-%lx", GetCurrentProcessId(),
-                     temporaryNumber.fetch_add(1) + 1);
-            temporary_ = target_ + unique + kTemporaryEnding;
-            // With WRITE_DAC for the target's access list (copySecurity); where that right is not
-            // given, without it (commit then leaves the access list to ReplaceFileW).
-            file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW, made, nullptr);
-            DWORD error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
-            if (error == ERROR_ACCESS_DENIED) {
-                file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, made, nullptr);
-                error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
-            }
-            if (error == ERROR_SUCCESS)
-                return true;
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                temporary_.clear();
-                return fail(error);
-            }
+    if (outOfMemoryFails(false, [&] { return makeTemporary(path); }))
+        return true;
+    temporary_.clear();
+    return fail(ERROR_NOT_ENOUGH_MEMORY); // the first failure's error stays
+}
+
+bool safeFileSave::makeTemporary(const wchar_t* path)
+{
+    target_ = longFormWhereNeeded(fullPathOf(path));
+    if (target_.empty())
+        return fail(GetLastError());
+    size_t nameStart = target_.size();
+    while (nameStart > 0 && !isSeparator(target_[nameStart - 1]))
+        --nameStart;
+    if (nameStart == target_.size())
+        return fail(ERROR_INVALID_NAME); // a folder's path, not a file's
+    const DWORD attributes = GetFileAttributesW(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return fail(ERROR_ACCESS_DENIED); // as CreateFileW answers for a folder
+    removeLeftovers(target_, nameStart);
+    const DWORD made =
+        FILE_ATTRIBUTE_NORMAL | (attributes != INVALID_FILE_ATTRIBUTES ? attributes & kKeptAttributes : 0);
+    // A leftover that could not be removed has taken the name: the next number is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t unique[32];
+        swprintf(unique, sizeof unique / sizeof unique[0], L".%lx-%lx", GetCurrentProcessId(),
+                 temporaryNumber.fetch_add(1) + 1);
+        temporary_ = target_ + unique + kTemporaryEnding;
+        // With WRITE_DAC for the target's access list (copySecurity); where that right is not
+        // given, without it (commit then leaves the access list to ReplaceFileW).
+        file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW, made, nullptr);
+        DWORD error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
+        if (error == ERROR_ACCESS_DENIED) {
+            file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, made, nullptr);
+            error = file_ != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
         }
-        temporary_.clear();
-        return fail(ERROR_FILE_EXISTS);
-    } catch (const std::bad_alloc&) {
-        temporary_.clear();
-        return fail(ERROR_NOT_ENOUGH_MEMORY);
+        if (error == ERROR_SUCCESS)
+            return true;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return fail(error);
     }
+    return fail(ERROR_FILE_EXISTS);
 }
 
 bool safeFileSave::write(const void* bytes, size_t byteCount)
@@ -229,11 +230,11 @@ bool safeFileSave::copySecurity() const
     if (!GetFileSecurityW(target_.c_str(), what, small, sizeof small, &needed)) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
             return false;
-        try {
-            large.resize(needed);
-        } catch (const std::bad_alloc&) {
+        if (!outOfMemoryFails(false, [&] {
+                large.resize(needed);
+                return true;
+            }))
             return false;
-        }
         descriptor = large.data();
         if (!GetFileSecurityW(target_.c_str(), what, descriptor, needed, &needed))
             return false;

@@ -29,9 +29,10 @@
 // starts in the moment between another save's close of its temporary file and its rename can
 // remove that file, and the other save then fails with its target as it was.
 //
-// A read-only target is not replaced (access denied), as it was not overwritten before. The target is named by the full path of what was given (a relative path
-// is taken from the current folder when the save starts); long paths get the "\\?\" form where
-// the temporary name would not fit in MAX_PATH.
+// A read-only target is not replaced (access denied), as it was not overwritten before. The
+// target is named by the full path of what was given (a relative path is taken from the current
+// folder when the save starts); long paths get the "\\?\" form where the temporary name would
+// not fit in MAX_PATH.
 //
 // Readers of files saved this way open them sharing delete as well as read and write: a file
 // that a reader has open can only be replaced (ReplaceFileW) when every handle open on it shares
@@ -72,6 +73,7 @@ public:
 
 private:
     bool fail(DWORD error);
+    bool makeTemporary(const wchar_t* path);
     bool copySecurity() const;
     bool putInPlace(bool targetWasThere, bool securityCopied);
 

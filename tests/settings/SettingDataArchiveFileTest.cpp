@@ -90,9 +90,9 @@ TEST_F(SettingDataArchiveFile, TheFileLoadsWhileAnotherHoldsItOpenForDeletionAnd
     SettingDataPerformance saved(false);
     vxtest::setEveryArchivedValue(saved);
     ASSERT_TRUE(saved.saveToArchiveFile());
-    HANDLE other = CreateFileW(kArchiveFile, GENERIC_READ | DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE other =
+        CreateFileW(kArchiveFile, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
     SettingDataPerformance loaded(false);
     EXPECT_TRUE(loaded.loadFromArchiveFile());
@@ -156,8 +156,8 @@ TEST_F(SettingDataArchiveFileTinyVolume, AFileThatCannotBeWrittenWholeKeepsThePr
     ASSERT_EQ(stored(small), previous);
     EXPECT_FALSE(big.saveToArchiveFileAt(path.c_str()));
     EXPECT_EQ(previous, readFileBytes(path));
-    EXPECT_EQ(std::vector<std::wstring>{name}, vxtest::namesStartingWith(volume, L"archive-" +
-                                                                             std::to_wstring(GetCurrentProcessId())));
+    EXPECT_EQ(std::vector<std::wstring>{name},
+              vxtest::namesStartingWith(volume, L"archive-" + std::to_wstring(GetCurrentProcessId())));
     SettingDataPerformance loaded(false);
     EXPECT_TRUE(loaded.loadFromArchiveFileAt(path.c_str()));
     vxtest::expectArchivedValuesEqual(small, loaded);

@@ -83,8 +83,8 @@ bool endSavesAtRandomMoments(const wchar_t* argument, const std::wstring& path, 
     std::uniform_int_distribution<unsigned int> wait(0, longestWaitMicroseconds);
     for (int end = 0; end < ends; ++end) {
         ResetEvent(started.get());
-        std::wstring commandLine = std::wstring(L"\"") + self + L"\" " + argument + L" \"" + path + L"\" " +
-                                   startedName + L" " + savedName;
+        std::wstring commandLine =
+            std::wstring(L"\"") + self + L"\" " + argument + L" \"" + path + L"\" " + startedName + L" " + savedName;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION child = {};

@@ -106,8 +106,8 @@ TEST_F(safeFileSaveTest, AFailedSaveKeepsThePreviousFileAndSaysWhy)
 
     // A reader that does not share delete: the replace cannot take the old file's place.
     {
-        uniqueKernelHandle reader(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        uniqueKernelHandle reader(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(reader.valid());
         EXPECT_FALSE(save(target, "new"));
         EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
@@ -169,8 +169,8 @@ TEST_F(safeFileSaveTest, KeepsTheTargetsCreationTimeAndAccessList)
         wchar_t* text = nullptr;
         std::wstring result;
         if (GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) &&
-            ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                                 DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                 &text, nullptr)) {
             result = text;
             LocalFree(text);
         }
@@ -204,7 +204,7 @@ TEST_F(safeFileSaveTest, RemovesItsTargetsLeftoversAndNothingElse)
         bool removed;
     };
     const row rows[] = {
-        {L"settings.bin.1a2b-3.vxtmp", true},           // a crashed save of the target
+        {L"settings.bin.1a2b-3.vxtmp", true},            // a crashed save of the target
         {L"settings.bin.ffffffff-ffffffff.vxtmp", true}, // the longest unique part
         {L"SETTINGS.BIN.7-8.vxtmp", true},               // names compare without case
         {L"other.bin.1a2b-3.vxtmp", false},              // another target's
