@@ -7,6 +7,13 @@
 // noted per writer. Everything is governed by one process-wide switch, off at start
 // (setLoggingEnabled): while it is 0 every write returns at once and no file is touched.
 //
+// Files are opened for appending only (FILE_APPEND_DATA, no FILE_WRITE_DATA), shared for
+// reading and writing: several processes, and several logFile objects of one process, may
+// append to one file at once. Each write lands whole at the end of the file as it is then, and
+// each composed write (a line) and each primitive write is one WriteFile, so lines from
+// different writers never overwrite each other nor interleave inside themselves. Closing never
+// cuts the file.
+//
 // A writer called while another writer is running (on any thread, or from inside a write)
 // drops its output instead of waiting. No operation here changes the thread's last-error value.
 //
