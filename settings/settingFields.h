@@ -45,6 +45,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <new>
 #include <wchar.h>
 
 #define SETTING_FIELD_TEXT_(text) L##text
@@ -361,12 +362,17 @@ template <class Owner> struct settingField {
         return read;
     }
 
+    // The copies of lists and maps have no result of their own (assign has none): an element
+    // that cannot be kept for lack of memory ends the copy with std::bad_alloc, as every other
+    // copy of assign does when its memory runs out, so that a caller never takes a short copy
+    // for a whole one.
     static void copyUIntList(uintList& to, const uintList& from)
     {
         to.RemoveAll();
         to.Reserve(from.GetCount());
         for (unsigned int i = 0; i < from.GetCount(); ++i)
-            to.Add(from.GetAt(i));
+            if (to.Add(from.GetAt(i)) != vectorSuccess)
+                throw std::bad_alloc();
     }
 
     // The map emptied, then every name and status of the other entered in its walk order.
@@ -378,7 +384,8 @@ template <class Owner> struct settingField {
             const stubString* dllName = nullptr;
             const unsigned int* status = nullptr;
             from.GetNextAssoc(position, dllName, status);
-            to.SetAt(dllName->c_str(), *status);
+            if (!to.SetAt(dllName->c_str(), *status))
+                throw std::bad_alloc();
         }
     }
 };

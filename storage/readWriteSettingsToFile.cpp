@@ -618,8 +618,7 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
             break;
         try {
             const std::wstring text = textOf(*name);
-            map.SetAt(text.c_str(), number);
-            if (!map.PLookup(text.c_str()))
+            if (!map.SetAt(text.c_str(), number))
                 return false; // no entry could be made
         } catch (...) {
             return false;
