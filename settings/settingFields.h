@@ -292,7 +292,8 @@ template <class Owner> struct settingField {
         case settingStringList:
         case settingStringListAppended:
         case settingStringListRewritten:
-            (to.*member.stringList).copyStrings(from.*member.stringList);
+            if (!(to.*member.stringList).copyStrings(from.*member.stringList))
+                throw std::bad_alloc(); // see copyUIntList
             break;
         case settingUIntList:
         case settingUIntListRewritten:
