@@ -129,7 +129,9 @@ public:
     // ---- Anonymised names ---------------------------------------------------------------------
     // Where function and file names must not appear in a log, each name is replaced by a number:
     // 1, 2, 3 ... in order of first use, kept for the life of the process (separately for
-    // function names and file names; narrow names are converted from the ANSI code page).
+    // function names and file names; narrow names are converted from the ANSI code page). A name
+    // that cannot be kept for lack of memory gets 0 (and is asked again next time), so that no
+    // two names ever share a number.
     // Into a caller's buffer of bufferChars characters (cut to fit, always NUL-terminated):
     // "Function_0x<8 digits>" and "FilenameMap_0x<8 digits>". A null name gives "".
     static void anonymiseFunctionName(const wchar_t* name, wchar_t* buffer, DWORD bufferChars);

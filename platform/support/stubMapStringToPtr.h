@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,19 +18,22 @@ public:
     // The block size of the support library's interface; nodes here come one by one.
     explicit stubMapStringToPtr(unsigned int /*blockSize*/ = 10) {}
 
-    // Inserts or replaces. Without memory for a new entry the map stays as it was.
-    void SetAt(const wchar_t* key, void* pointer)
+    // Inserts or replaces: non-zero. Without memory for a new entry the map stays as it was and
+    // the result is FALSE.
+    BOOL SetAt(const wchar_t* key, void* pointer)
     {
         const std::wstring_view text = view(key);
         auto found = map_.find(text);
         if (found != map_.end()) {
             found->second = pointer;
-            return;
+            return TRUE;
         }
         try {
             map_.emplace(std::wstring(text), pointer);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
+            return FALSE;
         }
+        return TRUE;
     }
     // Non-zero when found; `pointer` is set only then.
     BOOL Lookup(const wchar_t* key, void*& pointer) const

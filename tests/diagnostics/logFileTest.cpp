@@ -3,6 +3,7 @@
 #include "platform/support/uniqueHandle.h"
 
 #include "diagnosticsTestSupport.h"
+#include "support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -618,4 +619,40 @@ TEST_F(LogFileTest, AWriterThatKeptTheFileOpenAppendsAfterWhatOthersWroteMeanwhi
     }
     logFile::writeToLogFile(path.c_str(), "after");
     EXPECT_EQ("mine another program's line\r\nafter", closeAndRead(path));
+}
+
+// A name that the name map cannot keep (out of memory, at any allocation of its entry) gets 0,
+// never a number that the next new name gets too. The numbers go on counting for the names
+// that were kept. (Numbers are process-wide: this test only compares them with each other.)
+TEST_F(LogFileTest, ANameThatCannotBeKeptGetsZeroAndNoNumberIsGivenTwice)
+{
+    wchar_t built[64];
+    logFile::anonymiseFunctionName(L"oom::before", built, 64);
+    const unsigned long before = wcstoul(built + wcslen(L"Function_"), nullptr, 16);
+    ASSERT_GT(before, 0ul);
+    unsigned long next = before + 1;
+    unsigned int zeros = 0;
+    vxtest::untilNoAllocationFails([&](unsigned int n) {
+        const std::wstring name = L"oom::name" + std::to_wstring(n);
+        vxtest::FailingAllocation failing(n);
+        failing.run([&] {
+            logFile::anonymiseFunctionName(name.c_str(), built, 64);
+            return true;
+        });
+        EXPECT_FALSE(failing.escaped());
+        const unsigned long got = wcstoul(built + wcslen(L"Function_"), nullptr, 16);
+        if (got == 0) {
+            ++zeros;
+        } else {
+            EXPECT_EQ(next, got) << "allocation " << n;
+            next = got + 1;
+        }
+        // The name that follows gets the next number, never one given before.
+        const std::wstring after = L"oom::after" + std::to_wstring(n);
+        logFile::anonymiseFunctionName(after.c_str(), built, 64);
+        EXPECT_EQ(next, wcstoul(built + wcslen(L"Function_"), nullptr, 16)) << "allocation " << n;
+        ++next;
+        return failing.fired();
+    });
+    EXPECT_GT(zeros, 0u);
 }
