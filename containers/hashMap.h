@@ -16,6 +16,7 @@
 // out a scratch value that belongs to no entry, so code that must know whether an entry was
 // made uses SetAt.
 #include "platform/support/CNexorStubObject.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/stubHeap.h"
 #include "platform/support/stubString.h"
 
@@ -229,9 +230,11 @@ private:
         Node* node = freeList_;
         const unsigned int hash = hashMapHash(key);
         const unsigned int bucket = hash % bucketCount;
-        try {
+        const bool keyMade = outOfMemoryFails(false, [&] {
             ::new (static_cast<void*>(&node->key)) K(key);
-        } catch (const std::bad_alloc&) {
+            return true;
+        });
+        if (!keyMade) {
             if (count_ == 0)
                 RemoveAll(); // no entry: no table either, as before
             return nullptr;
@@ -249,12 +252,10 @@ private:
     // value = from; false (value unchanged) when memory ran out.
     static bool assign(V& value, VArg from)
     {
-        try {
+        return outOfMemoryFails(false, [&] {
             value = from;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
+            return true;
+        });
     }
 
     void release(Node* node)

@@ -4,6 +4,7 @@
 // of their own. The support library is the lowest layer, so the map is built on the standard
 // library, not on the settings model's hashMap (containers/ builds on this folder).
 #include "platform/support/CNexorStubObject.h"
+#include "platform/support/outOfMemoryFails.h"
 
 #include <windows.h>
 
@@ -28,12 +29,10 @@ public:
             found->second = pointer;
             return TRUE;
         }
-        try {
+        return outOfMemoryFails(FALSE, [&] {
             map_.emplace(std::wstring(text), pointer);
-        } catch (const std::bad_alloc&) {
-            return FALSE;
-        }
-        return TRUE;
+            return TRUE;
+        });
     }
     // Non-zero when found; `pointer` is set only then.
     BOOL Lookup(const wchar_t* key, void*& pointer) const
