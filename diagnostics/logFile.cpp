@@ -171,8 +171,8 @@ private:
             wanted = used_ + more;
         if (wanted < capacity_)
             return false;
-        char* grown = static_cast<char*>(data_ == inline_ ? HeapAlloc(heap_, 0, wanted)
-                                                          : HeapReAlloc(heap_, 0, data_, wanted));
+        char* grown =
+            static_cast<char*>(data_ == inline_ ? HeapAlloc(heap_, 0, wanted) : HeapReAlloc(heap_, 0, data_, wanted));
         if (grown == nullptr)
             return false;
         if (data_ == inline_)

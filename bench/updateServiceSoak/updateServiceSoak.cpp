@@ -22,8 +22,8 @@
 #include "platform/support/uniqueHandle.h"
 #include "storage/readWriteSettingsToFile.h"
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -83,8 +83,8 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = childInput.get();
         // The service's own lines (one per refused request) would drown the figures.
-        uniqueKernelHandle discard(
-            CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
+        uniqueKernelHandle discard(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                               OPEN_EXISTING, 0, nullptr));
         startup.hStdOutput = discard.get();
         startup.hStdError = discard.get();
         std::wstring commandLine = L"\"" + servicePath() + L"\" console --pipe " + pipe;
@@ -162,8 +162,8 @@ bool countHandlesInSystemList(DWORD processId, DWORD& count)
     std::vector<BYTE> buffer(1 << 20);
     for (int attempt = 0; attempt < 8; ++attempt) {
         ULONG needed = 0;
-        const LONG status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                                  &needed);
+        const LONG status =
+            query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
         if (status == 0) {
             const handleListEx* list = reinterpret_cast<const handleListEx*>(buffer.data());
             count = 0;
@@ -330,8 +330,8 @@ struct soakRun {
                     }
                     ++answered;
                     if (!sameAnswer(answer, kind.expected) && wrong.fetch_add(1) < 5)
-                        std::fwprintf(stderr, L"request %lu of client %lu: status %lu error %lu values %lu\n", number, c,
-                                      answer.status, answer.win32Error, answer.valuesWritten);
+                        std::fwprintf(stderr, L"request %lu of client %lu: status %lu error %lu values %lu\n", number,
+                                      c, answer.status, answer.win32Error, answer.valuesWritten);
                 }
             });
         for (std::thread& thread : threads)
@@ -356,11 +356,10 @@ unsigned long checkKey(const std::wstring& path, unsigned long clients)
         DWORD bytes = sizeof number;
         wchar_t text[64] = L"";
         DWORD textBytes = sizeof text - sizeof(wchar_t);
-        const bool read =
-            RegQueryValueExW(key, valueName(c, L"number").c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
-                             &bytes) == ERROR_SUCCESS &&
-            RegQueryValueExW(key, valueName(c, L"text").c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                             &textBytes) == ERROR_SUCCESS;
+        const bool read = RegQueryValueExW(key, valueName(c, L"number").c_str(), nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(&number), &bytes) == ERROR_SUCCESS &&
+                          RegQueryValueExW(key, valueName(c, L"text").c_str(), nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(text), &textBytes) == ERROR_SUCCESS;
         wchar_t expected[64];
         swprintf(expected, 64, L"file %lu of client %lu", number - c * 10, c);
         if (!read || (number != c * 10 + 1 && number != c * 10 + 2) || wcscmp(text, expected) != 0)
@@ -385,8 +384,8 @@ double percentChange(double before, double after)
 
 void printFigures(const wchar_t* when, const processFigures& figures)
 {
-    std::wprintf(L"%-28ls handles %5lu (%ls)   working set %8.1f KiB   committed %8.1f KiB\n", when,
-                 figures.handles, figures.handleSource, figures.workingSet / 1024.0, figures.committed / 1024.0);
+    std::wprintf(L"%-28ls handles %5lu (%ls)   working set %8.1f KiB   committed %8.1f KiB\n", when, figures.handles,
+                 figures.handleSource, figures.workingSet / 1024.0, figures.committed / 1024.0);
 }
 
 // Every client idle: the service's instances have gone back to waiting.
@@ -465,8 +464,8 @@ int wmain(int argc, wchar_t** argv)
     printFigures(L"after all requests:", afterAll);
     std::wprintf(L"change after the first %lu: handles %+.1f %%, working set %+.1f %%; service exit code %d\n",
                  options.warmUp, handleChange, workingSetChange, serviceExit);
-    const bool right = run.wrong.load() == 0 && run.unanswered.load() == 0 &&
-                       run.answered.load() == options.requests && badDefault == 0 && badLocalService == 0;
+    const bool right = run.wrong.load() == 0 && run.unanswered.load() == 0 && run.answered.load() == options.requests &&
+                       badDefault == 0 && badLocalService == 0;
     const bool flat = afterWarmUp.read && afterAll.read && handleChange <= 5.0 && handleChange >= -5.0 &&
                       workingSetChange <= 5.0 && workingSetChange >= -5.0;
     std::wprintf(L"%ls\n", right && flat && serviceExit == 0 ? L"soak: passed" : L"soak: FAILED");

@@ -32,8 +32,7 @@ inline std::string lineText(int process, int thread, int number)
 // The value written with the line: the same three numbers.
 inline DWORD64 lineValue(int process, int thread, int number)
 {
-    return (static_cast<DWORD64>(process) << 40) | (static_cast<DWORD64>(thread) << 32) |
-           static_cast<DWORD64>(number);
+    return (static_cast<DWORD64>(process) << 40) | (static_cast<DWORD64>(thread) << 32) | static_cast<DWORD64>(number);
 }
 
 inline std::string hex(DWORD64 value, int digits)

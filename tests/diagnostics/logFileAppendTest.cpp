@@ -2,10 +2,10 @@
 // in the file exactly once and whole. The writers are processes of their own
 // (logAppendWriter/, built beside the test programs), started together by one event.
 #include "logAppendLine.h"
+#include "platform/support/uniqueHandle.h"
 #include "support/BuildPaths.h"
 #include "support/ScratchFolder.h"
 #include "support/startProcess.h"
-#include "platform/support/uniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,7 @@ TEST(LogFileAppendTest, LinesOfManyProcessesAndThreadsAreEachInTheFileOnceAndWho
     std::vector<uniqueKernelHandle> writers;
     for (int p = 0; p < logAppend::kProcesses; ++p) {
         const std::wstring program = writerProgram();
-        std::wstring commandLine =
-            L"\"" + program + L"\" " + std::to_wstring(p) + L" \"" + path + L"\" " + eventName;
+        std::wstring commandLine = L"\"" + program + L"\" " + std::to_wstring(p) + L" \"" + path + L"\" " + eventName;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started = {};

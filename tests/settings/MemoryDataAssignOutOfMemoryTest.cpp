@@ -53,8 +53,8 @@ TEST_F(MemoryDataAssignOutOfMemoryTest, ACopyIsWholeOrEndsWithAnException)
             return true;
         });
         if (whole) {
-            EXPECT_EQ(expected, vxtest::wholeObject(copy)) << "assign returned, but the copy is not whole, when allocation "
-                                                           << n << " failed";
+            EXPECT_EQ(expected, vxtest::wholeObject(copy))
+                << "assign returned, but the copy is not whole, when allocation " << n << " failed";
         } else {
             ++raised;
         }

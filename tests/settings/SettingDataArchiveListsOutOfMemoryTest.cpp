@@ -61,8 +61,8 @@ TEST_F(SettingDataArchiveListsOutOfMemory, ALoadThatRaisesNothingHasEveryNumber)
         if (archiveRaised) {
             ++raised;
         } else {
-            EXPECT_EQ(expected, lists(settings)) << "nothing raised, but a list is short, when allocation " << n
-                                                 << " failed";
+            EXPECT_EQ(expected, lists(settings))
+                << "nothing raised, but a list is short, when allocation " << n << " failed";
         }
         return failing.fired();
     });
@@ -107,8 +107,9 @@ TEST_F(SettingDataArchiveListsOutOfMemory, ALoadWhileTheSupportHeapRunsDryRaises
         }
         setAllocationRefusal(nullptr);
         if (!archiveRaised) {
-            EXPECT_EQ(expected, lists(settings)) << "the load raised nothing, but a list is short, when the heap ran dry "
-                                                 << "after " << k << " blocks";
+            EXPECT_EQ(expected, lists(settings))
+                << "the load raised nothing, but a list is short, when the heap ran dry "
+                << "after " << k << " blocks";
         }
         if (!ranDry)
             return; // the whole load had its blocks

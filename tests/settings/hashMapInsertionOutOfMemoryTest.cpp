@@ -156,8 +156,8 @@ protected:
     void SetUp() override
     {
         ProductFolderSandbox::SetUp();
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                 &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
         DWORD index = 0;
         for (const wchar_t* name : kNames) {
             const std::wstring listName = L"[list]SS" + std::to_wstring(index);
@@ -168,8 +168,7 @@ protected:
             const DWORD number = index + 1;
             RegSetValueExW(key, dllName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
                            static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t)));
-            RegSetValueExW(key, dllNumber.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                           sizeof number);
+            RegSetValueExW(key, dllNumber.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
             ++index;
         }
     }

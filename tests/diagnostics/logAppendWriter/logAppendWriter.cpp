@@ -6,8 +6,8 @@
 #include "diagnostics/logFile.h"
 #include "logAppendLine.h"
 
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
