@@ -31,6 +31,33 @@ struct keyedValue {
     fileValueStore::storedValue* value;
 };
 
+// Sorts count values by their keys, least significant byte first, a pass for each byte that is
+// not the same in every key (names of one alphabet share most of them); stable, so the passes
+// add up. Uses scratch (count values) and returns where the sorted values are: items or scratch.
+keyedValue* sortByKeys(keyedValue* items, keyedValue* scratch, size_t count)
+{
+    unsigned long long differing = 0;
+    for (size_t i = 1; i < count; ++i)
+        differing |= items[i].key ^ items[0].key;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differing >> shift) & 0xFF) == 0)
+            continue;
+        size_t starts[256] = {};
+        for (size_t i = 0; i < count; ++i)
+            ++starts[(items[i].key >> shift) & 0xFF];
+        size_t total = 0;
+        for (size_t& start : starts) {
+            const size_t inBucket = start;
+            start = total;
+            total += inBucket;
+        }
+        for (size_t i = 0; i < count; ++i)
+            scratch[starts[(items[i].key >> shift) & 0xFF]++] = items[i];
+        std::swap(items, scratch);
+    }
+    return items;
+}
+
 } // namespace
 
 bool fileValueStore::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
@@ -105,15 +132,6 @@ fileValueStore::valueEntry* fileValueStore::find(std::wstring_view name) const
     return value ? &value->second : nullptr;
 }
 
-std::wstring_view fileValueStore::keepName(std::wstring_view name)
-{
-    wchar_t* text = nameSpace(name.size());
-    if (!name.empty())
-        wmemcpy(text, name.data(), name.size());
-    text[name.size()] = L'\0';
-    return std::wstring_view(text, name.size());
-}
-
 wchar_t* fileValueStore::nameSpace(size_t characters)
 {
     if (characters >= static_cast<size_t>(-1) / sizeof(wchar_t) - 1)
@@ -124,17 +142,30 @@ wchar_t* fileValueStore::nameSpace(size_t characters)
 fileValueStore::valueEntry& fileValueStore::findOrAdd(std::wstring_view name, bool nameIsKept)
 {
     const size_t hash = hashOf(name);
-    if (count_ > 0) {
-        storedValue* found = slots_[slotOf(name, hash)];
-        if (found)
-            return found->second;
+    size_t at = 0;
+    if (!slots_.empty()) {
+        at = slotOf(name, hash);
+        if (slots_[at])
+            return slots_[at]->second;
     }
     // At most three quarters of the slots in use, so that a search ends soon.
-    if ((count_ + 1) * 4 > slots_.size() * 3)
+    const bool grow = (count_ + 1) * 4 > slots_.size() * 3;
+    if (grow)
         growSlots(slots_.empty() ? 16 : slots_.size() * 2);
-    // Everything that can fail comes before the store changes.
-    const std::wstring_view kept = nameIsKept ? name : keepName(name);
-    void* memory = arena_.allocate(sizeof(storedValue), alignof(storedValue));
+    // Everything that can fail comes before the store changes. A name that is not kept yet is
+    // copied right behind its entry (one piece of the arena for both).
+    if (!nameIsKept && name.size() >= (static_cast<size_t>(-1) - sizeof(storedValue)) / sizeof(wchar_t) - 1)
+        throw std::bad_alloc();
+    const size_t nameBytes = nameIsKept ? 0 : (name.size() + 1) * sizeof(wchar_t);
+    void* memory = arena_.allocate(sizeof(storedValue) + nameBytes, alignof(storedValue));
+    std::wstring_view kept = name;
+    if (!nameIsKept) {
+        wchar_t* text = reinterpret_cast<wchar_t*>(static_cast<char*>(memory) + sizeof(storedValue));
+        if (!name.empty())
+            wmemcpy(text, name.data(), name.size());
+        text[name.size()] = L'\0';
+        kept = std::wstring_view(text, name.size());
+    }
     order_.reserve(order_.size() + 1 > order_.capacity() ? order_.capacity() * 2 + 16 : order_.capacity());
     storedValue* value = new (memory) storedValue{kept, valueEntry(), hash};
     // Still in order when it comes after the last one (loads of files written here).
@@ -142,7 +173,7 @@ fileValueStore::valueEntry& fileValueStore::findOrAdd(std::wstring_view name, bo
         (order_.empty() || (!isErased(order_.back()) && nameLess()(order_.back()->first, kept))))
         ++sorted_;
     order_.push_back(value);
-    slots_[slotOf(kept, hash)] = value;
+    slots_[grow ? slotOf(kept, hash) : at] = value;
     ++count_;
     return value->second;
 }
@@ -229,15 +260,23 @@ void fileValueStore::makeOrder() const
             ++same;
         shared = same;
     }
-    std::unique_ptr<keyedValue[]> keyed(new (std::nothrow) keyedValue[tailCount]);
+    std::unique_ptr<keyedValue[]> keyed(new (std::nothrow) keyedValue[tailCount * 2]);
     if (keyed) {
         for (size_t i = 0; i < tailCount; ++i)
             keyed[i] = keyedValue{sortKey(tail[i]->first, shared), tail[i]};
-        std::sort(keyed.get(), keyed.get() + tailCount, [](const keyedValue& a, const keyedValue& b) {
-            return a.key != b.key ? a.key < b.key : nameLess()(a.value->first, b.value->first);
-        });
+        const keyedValue* sorted = sortByKeys(keyed.get(), keyed.get() + tailCount, tailCount);
         for (size_t i = 0; i < tailCount; ++i)
-            tail[i] = keyed[i].value;
+            tail[i] = sorted[i].value;
+        // Names of equal keys: by the whole names.
+        for (size_t first = 0; first < tailCount;) {
+            size_t end = first + 1;
+            while (end < tailCount && sorted[end].key == sorted[first].key)
+                ++end;
+            if (end - first > 1)
+                std::sort(tail + first, tail + end,
+                          [](const storedValue* a, const storedValue* b) { return nameLess()(a->first, b->first); });
+            first = end;
+        }
     } else {
         std::sort(tail, tail + tailCount,
                   [](const storedValue* a, const storedValue* b) { return nameLess()(a->first, b->first); });

@@ -88,7 +88,7 @@ public:
     // The entry of that name, or null.
     valueEntry* find(std::wstring_view name) const;
     // The entry of that name; a new one (type 0, no data) is made when there is none, with a
-    // copy of the name, or, when nameIsKept, with the view itself (text of keepName that stays).
+    // copy of the name, or, when nameIsKept, with the view itself (a name written into nameSpace).
     // Throws std::bad_alloc with the store as it was.
     valueEntry& findOrAdd(std::wstring_view name, bool nameIsKept = false);
     // Removes the entry when present.
@@ -100,10 +100,8 @@ public:
     // Every value in name order (sorts what was added since the last walk).
     orderedValues ordered() const;
 
-    // A copy of the name, NUL-terminated, in the arena (for findOrAdd's nameIsKept); throws
-    // std::bad_alloc.
-    std::wstring_view keepName(std::wstring_view name);
-    // Room for a name of that many characters and its NUL, in the arena; throws std::bad_alloc.
+    // Room for a name of that many characters and its NUL, in the arena, kept until the store is
+    // emptied; throws std::bad_alloc.
     wchar_t* nameSpace(size_t characters);
 
 private:

@@ -80,6 +80,15 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
                                                                          size_t nulBytes)
 {
     return outOfMemoryFails(static_cast<valueEntry*>(nullptr), [&] {
+        // Data of up to 15 bytes (every number) fits in the room every string has of its own
+        // (an entry's, new or not), so that only the entry can fail to be made.
+        if (byteCount + nulBytes <= 15) {
+            valueEntry& entry = store_.findOrAdd(name);
+            entry.type = type;
+            entry.data.assign(bytes ? bytes : "", byteCount);
+            entry.data.append(nulBytes, '\0');
+            return &entry;
+        }
         // Everything that can fail is made before the store changes: the bytes, then the entry.
         std::string copy;
         copy.reserve(byteCount + nulBytes);
