@@ -56,7 +56,9 @@ public:
     bool deleteValue(const wchar_t* name);
     // The stored value, or null.
     const valueEntry* findValue(const wchar_t* name) const;
-    // Every value in the order of the file's records (first the name, second the entry).
+    // Every value in the order of the file's records (first the name, second the entry); good
+    // until the store changes. A walk may sort what was added since the last one, so even const
+    // use is for one thread at a time.
     fileValueStore::orderedValues getValues() const { return store_.ordered(); }
     // Removes every entry.
     void removeAllValues();
