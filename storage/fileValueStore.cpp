@@ -1,6 +1,8 @@
 #include "storage/fileValueStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -88,13 +90,25 @@ fileValueStore::~fileValueStore()
     clear();
 }
 
-size_t fileValueStore::hashOf(std::wstring_view name)
+fileValueStore::fileValueStore()
 {
-    // FNV-1a over the code units.
-    unsigned long long hash = 14695981039346656037ull;
-    for (wchar_t unit : name)
-        hash = (hash ^ static_cast<unsigned short>(unit)) * 1099511628211ull;
-    return static_cast<size_t>(hash ^ (hash >> 29));
+    static std::atomic<unsigned long long> made{0};
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    seed_ = static_cast<unsigned long long>(now.QuadPart) ^ reinterpret_cast<std::uintptr_t>(this) ^
+            static_cast<unsigned long long>(GetCurrentProcessId()) << 32 ^ made.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+}
+
+size_t fileValueStore::hashOf(std::wstring_view name) const
+{
+    // Each unit is multiplied in and the high bits are folded down at once, so that the slot (the
+    // low bits) depends on the whole seed and every unit before.
+    unsigned long long hash = seed_;
+    for (wchar_t unit : name) {
+        hash = (hash ^ static_cast<unsigned short>(unit)) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+    }
+    return static_cast<size_t>(hash);
 }
 
 size_t fileValueStore::slotOf(std::wstring_view name, size_t hash) const

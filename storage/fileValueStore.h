@@ -11,8 +11,10 @@
 //
 // Entries and names live in the store's arena and keep their addresses while they are stored
 // (an erased entry's memory is not reused until the store is emptied). Every change that can
-// fail (no memory) fails before the store changes. A walk never fails: with no memory for its
-// sort keys it sorts by the names alone.
+// fail (no memory) fails before the store changes. Names come from files anyone may have written
+// (the registry update service loads them for other users): each store hashes with a seed of its
+// own, so that names cannot be chosen to fall on one slot and make every search walk them all. A walk never fails: with
+// no memory for its sort keys it sorts by the names alone.
 #include <windows.h>
 
 #include <cstddef>
@@ -80,7 +82,7 @@ public:
         size_t count_;
     };
 
-    fileValueStore() = default;
+    fileValueStore();
     ~fileValueStore();
     fileValueStore(const fileValueStore&) = delete;
     fileValueStore& operator=(const fileValueStore&) = delete;
@@ -105,7 +107,7 @@ public:
     wchar_t* nameSpace(size_t characters);
 
 private:
-    static size_t hashOf(std::wstring_view name);
+    size_t hashOf(std::wstring_view name) const;
     size_t slotOf(std::wstring_view name, size_t hash) const; // the name's slot or the empty one where it goes
     void growSlots(size_t wanted);
     void makeOrder() const;
@@ -116,4 +118,5 @@ private:
     mutable size_t sorted_ = 0;               // order_'s first sorted_ entries are in name order
     mutable size_t erased_ = 0;               // erased entries still in order_
     size_t count_ = 0;                        // entries stored
+    unsigned long long seed_;                 // of this store's hashes
 };
