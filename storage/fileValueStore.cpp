@@ -116,8 +116,8 @@ size_t fileValueStore::slotOf(std::wstring_view name, size_t hash) const
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     for (;;) {
-        const storedValue* value = slots_[at];
-        if (!value || (value->hash == hash && value->first == name))
+        const slot& here = slots_[at];
+        if (!here.value || (here.hash == hash && here.value->first == name))
             return at;
         at = (at + 1) & mask;
     }
@@ -125,15 +125,15 @@ size_t fileValueStore::slotOf(std::wstring_view name, size_t hash) const
 
 void fileValueStore::growSlots(size_t wanted)
 {
-    std::vector<storedValue*> grown(wanted, nullptr); // may throw: nothing changed yet
+    std::vector<slot> grown(wanted, slot{0, nullptr}); // may throw: nothing changed yet
     const size_t mask = wanted - 1;
-    for (storedValue* value : slots_) {
-        if (!value)
+    for (const slot& moved : slots_) {
+        if (!moved.value)
             continue;
-        size_t at = value->hash & mask;
-        while (grown[at])
+        size_t at = moved.hash & mask;
+        while (grown[at].value)
             at = (at + 1) & mask;
-        grown[at] = value;
+        grown[at] = moved;
     }
     slots_.swap(grown);
 }
@@ -142,7 +142,7 @@ fileValueStore::valueEntry* fileValueStore::find(std::wstring_view name) const
 {
     if (count_ == 0)
         return nullptr;
-    storedValue* value = slots_[slotOf(name, hashOf(name))];
+    storedValue* value = slots_[slotOf(name, hashOf(name))].value;
     return value ? &value->second : nullptr;
 }
 
@@ -159,8 +159,8 @@ fileValueStore::valueEntry& fileValueStore::findOrAdd(std::wstring_view name, bo
     size_t at = 0;
     if (!slots_.empty()) {
         at = slotOf(name, hash);
-        if (slots_[at])
-            return slots_[at]->second;
+        if (slots_[at].value)
+            return slots_[at].value->second;
     }
     // At most three quarters of the slots in use, so that a search ends soon.
     const bool grow = (count_ + 1) * 4 > slots_.size() * 3;
@@ -181,13 +181,13 @@ fileValueStore::valueEntry& fileValueStore::findOrAdd(std::wstring_view name, bo
         kept = std::wstring_view(text, name.size());
     }
     order_.reserve(order_.size() + 1 > order_.capacity() ? order_.capacity() * 2 + 16 : order_.capacity());
-    storedValue* value = new (memory) storedValue{kept, valueEntry(), hash};
+    storedValue* value = new (memory) storedValue{kept, valueEntry()};
     // Still in order when it comes after the last one (loads of files written here).
     if (sorted_ == order_.size() &&
         (order_.empty() || (!isErased(order_.back()) && nameLess()(order_.back()->first, kept))))
         ++sorted_;
     order_.push_back(value);
-    slots_[grow ? slotOf(kept, hash) : at] = value;
+    slots_[grow ? slotOf(kept, hash) : at] = slot{hash, value};
     ++count_;
     return value->second;
 }
@@ -198,7 +198,7 @@ void fileValueStore::erase(std::wstring_view name)
         return;
     const size_t mask = slots_.size() - 1;
     size_t at = slotOf(name, hashOf(name));
-    storedValue* value = slots_[at];
+    storedValue* value = slots_[at].value;
     if (!value)
         return;
     // Linear probing's deletion: the entries after the hole that would no longer be found move
@@ -206,17 +206,17 @@ void fileValueStore::erase(std::wstring_view name)
     size_t next = at;
     for (;;) {
         next = (next + 1) & mask;
-        storedValue* moved = slots_[next];
-        if (!moved)
+        const slot moved = slots_[next];
+        if (!moved.value)
             break;
-        const size_t home = moved->hash & mask;
+        const size_t home = moved.hash & mask;
         const bool reachable = at <= next ? (home > at && home <= next) : (home > at || home <= next);
         if (!reachable) {
             slots_[at] = moved;
             at = next;
         }
     }
-    slots_[at] = nullptr;
+    slots_[at] = slot{0, nullptr};
     value->second.~valueEntry();
     value->first = std::wstring_view();
     --count_;

@@ -48,7 +48,6 @@ public:
     struct storedValue {
         std::wstring_view first;
         valueEntry second;
-        size_t hash;
     };
 
     // The values in name order; good until the store changes.
@@ -112,8 +111,14 @@ private:
     void growSlots(size_t wanted);
     void makeOrder() const;
 
-    storeArena arena_;                        // entries and names
-    std::vector<storedValue*> slots_;         // open addressing, linear probing; null: empty
+    storeArena arena_; // entries and names
+    // A slot keeps its entry's hash, so that a search passes other entries without reading them.
+    struct slot {
+        size_t hash;
+        storedValue* value; // null: empty
+    };
+
+    std::vector<slot> slots_;                 // open addressing, linear probing; null: empty
     mutable std::vector<storedValue*> order_; // every entry added (an erased one until the next walk)
     mutable size_t sorted_ = 0;               // order_'s first sorted_ entries are in name order
     mutable size_t erased_ = 0;               // erased entries still in order_
