@@ -9,6 +9,12 @@
 // Nodes come from blocks of `blockSize` nodes on the support heap, handed out through a free
 // list; the bucket table is allocated at the first insertion and freed when the last entry
 // goes. K is always stubString; KArg is the wide text keys are looked up by.
+//
+// Change count: every operation that can change an entry counts one change, whether it does or
+// not: operator[] and SetAt (a writable value), PLookup of a non-const map (a writable
+// pointer), RemoveKey and RemoveAll. A reader that kept something built from the entries
+// together with GetChangeCount() knows it still holds while the count has not moved. (A value
+// pointer or reference that is kept and written through later is not seen: ask again.)
 #include "platform/support/CNexorStubObject.h"
 #include "platform/support/stubHeap.h"
 #include "platform/support/stubString.h"
@@ -54,6 +60,7 @@ public:
     // Pointer to the value of `key`, or null.
     V* PLookup(KArg key)
     {
+        ++changes_;
         Node* node = find(key);
         return node ? &node->value : nullptr;
     }
@@ -62,6 +69,7 @@ public:
     // be had (out of memory) a scratch value is returned that belongs to no entry.
     V& operator[](KArg key)
     {
+        ++changes_;
         Node* node = find(key);
         if (node)
             return node->value;
@@ -77,6 +85,7 @@ public:
 
     bool RemoveKey(KArg key)
     {
+        ++changes_;
         if (!buckets_)
             return false;
         const unsigned int bucket = hashMapHash(key) % bucketCount;
@@ -93,8 +102,12 @@ public:
         return false;
     }
 
+    // The number of changes counted so far; it never goes back.
+    unsigned long long GetChangeCount() const { return changes_; }
+
     void RemoveAll()
     {
+        ++changes_;
         if (buckets_) {
             for (unsigned int b = 0; b < bucketCount; ++b)
                 for (Node* node = buckets_[b]; node; node = node->next) {
@@ -230,4 +243,5 @@ private:
     Block* blocks_ = nullptr;
     unsigned int blockSize_;
     V scratch_{};
+    unsigned long long changes_ = 0;
 };

@@ -171,7 +171,7 @@ public:
     // clearApplicationsToMonitor, then a copy of each record of other, in order.
     void copyApplicationsToMonitor(const SettingData& other);
     // The first record whose matchesLaunch(exe, dll) holds, or null.
-    applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;
+    const applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;
     // The applications to follow for a launch: those of the matching record, resolved against
     // the launched program's folder; without a record an empty list and the launched program as
     // the default application.
