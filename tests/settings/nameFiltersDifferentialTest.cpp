@@ -12,6 +12,7 @@
 #include "storage/readWriteSettingsToFile.h"
 
 #include "archiveBytes.h"
+#include "support/AllocationFailure.h"
 #include "support/ArchiveScratchFile.h"
 #include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
@@ -293,6 +294,14 @@ public:
         changeModes();
     }
 
+    // Every list and the map counted as changed, nothing changed in them.
+    void touch()
+    {
+        for (unsigned int which = 0; which < 5; ++which)
+            list(which).GetAt(0);
+        settings_.dllHookStatus.PLookup(L"");
+    }
+
     void changeModes()
     {
         settings_.hookClassType = random_.below(4);
@@ -490,101 +499,103 @@ private:
     std::wstring folder_;
 };
 
-// One query of every form, compiled and reference; false with a failure reported when they differ.
-bool sameAnswer(MemoryData& settings, unsigned int form, const std::wstring& first, const std::wstring& second,
-                const std::wstring& third, bool nullFirst)
+// The texts of one query, wide and narrow (made before the query, which then allocates nothing
+// of the test's own).
+struct queryTexts {
+    queryTexts(const std::wstring& a, const std::wstring& b, const std::wstring& c, bool nullFirst)
+        : first(a), second(b), third(c), narrowFirst(narrow(a)), narrowSecond(narrow(b)), narrowThird(narrow(c)),
+          nullFirst(nullFirst)
+    {
+    }
+    const wchar_t* a() const { return nullFirst ? nullptr : first.c_str(); }
+    const char* na() const { return nullFirst ? nullptr : narrowFirst.c_str(); }
+    std::wstring first, second, third;
+    std::string narrowFirst, narrowSecond, narrowThird;
+    bool nullFirst;
+};
+
+const char* const kFormNames[] = {
+    "isClassMethodFiltered (wchar_t)", "isClassMethodFiltered (char)", "isFileNameClassMethodFiltered (wchar_t)",
+    "isFileNameClassMethodFiltered (char)", "isLineTimingClassMethodFiltered (name)",
+    "isLineTimingClassMethodFiltered (char, char)", "isLineTimingClassMethodFiltered (wchar_t, wchar_t)",
+    "hasCollectorsAndFilters", "hasLineTimingFilters", "isFileFiltered", "isFileFiltered", "isDLLFiltered",
+    "isDLLFiltered", "acceptsFileName"};
+const unsigned int kForms = 14;
+
+// One query of a form, of the object (compiled) or of the reference.
+int ask(MemoryData& settings, unsigned int form, const queryTexts& q, bool compiled)
 {
-    const wchar_t* a = nullFirst ? nullptr : first.c_str();
-    const std::string narrowA = narrow(first), narrowB = narrow(second), narrowC = narrow(third);
-    const char* na = nullFirst ? nullptr : narrowA.c_str();
-    int compiled = 0, reference = 0;
-    unsigned long long compiledCalls = 0, referenceCalls = 0;
-    const char* name = "";
+    const wchar_t* second = q.second.empty() ? nullptr : q.second.c_str();
     switch (form) {
     case 0:
-        name = "isClassMethodFiltered (wchar_t)";
-        compiled = settings.isClassMethodFiltered(a);
-        reference = nameFilterOracle::isClassMethodFiltered(settings, a);
-        break;
+        return compiled ? settings.isClassMethodFiltered(q.a()) : nameFilterOracle::isClassMethodFiltered(settings, q.a());
     case 1:
-        name = "isClassMethodFiltered (char)";
-        compiled = settings.isClassMethodFiltered(na);
-        reference = nameFilterOracle::isClassMethodFiltered(settings, na);
-        break;
+        return compiled ? settings.isClassMethodFiltered(q.na())
+                        : nameFilterOracle::isClassMethodFiltered(settings, q.na());
     case 2:
-        name = "isFileNameClassMethodFiltered (wchar_t)";
-        compiled = settings.isFileNameClassMethodFiltered(a, 0, second.c_str(), third.c_str(), 0);
-        reference = nameFilterOracle::isFileNameClassMethodFiltered(settings, a, second.c_str(), third.c_str());
-        break;
+        return compiled ? settings.isFileNameClassMethodFiltered(q.a(), 0, q.second.c_str(), q.third.c_str(), 0)
+                        : nameFilterOracle::isFileNameClassMethodFiltered(settings, q.a(), q.second.c_str(),
+                                                                          q.third.c_str());
     case 3:
-        name = "isFileNameClassMethodFiltered (char)";
-        compiled = settings.isFileNameClassMethodFiltered(na, 0, narrowB.c_str(), narrowC.c_str(), 0);
-        reference = nameFilterOracle::isFileNameClassMethodFiltered(settings, na, narrowB.c_str(), narrowC.c_str());
-        break;
+        return compiled ? settings.isFileNameClassMethodFiltered(q.na(), 0, q.narrowSecond.c_str(),
+                                                                 q.narrowThird.c_str(), 0)
+                        : nameFilterOracle::isFileNameClassMethodFiltered(settings, q.na(), q.narrowSecond.c_str(),
+                                                                          q.narrowThird.c_str());
     case 4:
-        name = "isLineTimingClassMethodFiltered (name)";
-        compiled = settings.isLineTimingClassMethodFiltered(a);
-        reference = nameFilterOracle::isLineTimingClassMethodFiltered(settings, a);
-        break;
+        return compiled ? settings.isLineTimingClassMethodFiltered(q.a())
+                        : nameFilterOracle::isLineTimingClassMethodFiltered(settings, q.a());
     case 5:
-        name = "isLineTimingClassMethodFiltered (char, char)";
-        compiled = settings.isLineTimingClassMethodFiltered(na, narrowB.c_str(), 0);
-        reference = nameFilterOracle::isLineTimingClassMethodFiltered(settings, na, narrowB.c_str());
-        break;
+        return compiled ? settings.isLineTimingClassMethodFiltered(q.na(), q.narrowSecond.c_str(), 0)
+                        : nameFilterOracle::isLineTimingClassMethodFiltered(settings, q.na(), q.narrowSecond.c_str());
     case 6:
-        name = "isLineTimingClassMethodFiltered (wchar_t, wchar_t)";
-        compiled = settings.isLineTimingClassMethodFiltered(a, second.empty() ? nullptr : second.c_str(), 0);
-        reference =
-            nameFilterOracle::isLineTimingClassMethodFiltered(settings, a, second.empty() ? nullptr : second.c_str());
-        break;
+        return compiled ? settings.isLineTimingClassMethodFiltered(q.a(), second, 0)
+                        : nameFilterOracle::isLineTimingClassMethodFiltered(settings, q.a(), second);
     case 7:
-        name = "hasCollectorsAndFilters";
-        compiled = settings.hasCollectorsAndFilters();
-        reference = nameFilterOracle::hasCollectorsAndFilters(settings);
-        break;
+        return compiled ? settings.hasCollectorsAndFilters() : nameFilterOracle::hasCollectorsAndFilters(settings);
     case 8:
-        name = "hasLineTimingFilters";
-        compiled = settings.hasLineTimingFilters();
-        reference = nameFilterOracle::hasLineTimingFilters(settings);
-        break;
+        return compiled ? settings.hasLineTimingFilters() : nameFilterOracle::hasLineTimingFilters(settings);
     case 9:
     case 10:
-        name = "isFileFiltered";
-        compiled = settings.isFileFiltered(a);
-        reference = nameFilterOracle::isFileFiltered(settings, a);
-        break;
+        return compiled ? settings.isFileFiltered(q.a()) : nameFilterOracle::isFileFiltered(settings, q.a());
     case 11:
-    case 12: {
-        name = "isDLLFiltered";
-        const unsigned long long before = fileAttributeCalls.load();
-        compiled = settings.isDLLFiltered(a);
-        const unsigned long long between = fileAttributeCalls.load();
-        reference = nameFilterOracle::isDLLFiltered(settings, a);
-        compiledCalls = between - before;
-        referenceCalls = fileAttributeCalls.load() - between;
-        break;
-    }
+    case 12:
+        return compiled ? settings.isDLLFiltered(q.a()) : nameFilterOracle::isDLLFiltered(settings, q.a());
     default:
-        name = "acceptsFileName";
-        compiled = settings.acceptsFileName(a);
-        reference = nameFilterOracle::acceptsFileName(settings, a);
-        break;
+        return compiled ? settings.acceptsFileName(q.a()) : nameFilterOracle::acceptsFileName(settings, q.a());
     }
+}
+
+std::string describe(const MemoryData& settings)
+{
+    std::ostringstream out;
+    out << "\n  modes class " << settings.hookClassType << " line " << settings.hookLineType << " control "
+        << settings.hookControl << " exts " << settings.hookControlExts << " recurse "
+        << settings.dontRecurseDirectories << " dll rule " << settings.hookDLLRule << "\n  hookClassTypes "
+        << describe(settings.hookClassTypes) << "\n  hookLineTypes " << describe(settings.hookLineTypes)
+        << "\n  dontHookFiles " << describe(settings.dontHookFiles) << "\n  hookFileExts "
+        << describe(settings.hookFileExts);
+    return out.str();
+}
+
+// One query, compiled and reference, with the file system calls of each; false with a failure
+// reported when they differ.
+bool sameAnswer(MemoryData& settings, unsigned int form, const queryTexts& q)
+{
+    const unsigned long long before = fileAttributeCalls.load();
+    const int compiled = ask(settings, form, q, true);
+    const unsigned long long between = fileAttributeCalls.load();
+    const int reference = ask(settings, form, q, false);
+    const unsigned long long compiledCalls = between - before;
+    const unsigned long long referenceCalls = fileAttributeCalls.load() - between;
     if (compiled == reference && compiledCalls == referenceCalls)
         return true;
-    ADD_FAILURE() << name << " of \"" << describe(a) << "\", \"" << describe(second.c_str()) << "\", \""
-                  << describe(third.c_str()) << "\": compiled " << compiled << ", reference " << reference
-                  << "; GetFileAttributesW calls " << compiledCalls << " and " << referenceCalls
-                  << "\n  modes class " << settings.hookClassType << " line " << settings.hookLineType << " control "
-                  << settings.hookControl << " exts " << settings.hookControlExts << " recurse "
-                  << settings.dontRecurseDirectories << " dll rule " << settings.hookDLLRule
-                  << "\n  hookClassTypes " << describe(settings.hookClassTypes) << "\n  hookLineTypes "
-                  << describe(settings.hookLineTypes) << "\n  dontHookFiles " << describe(settings.dontHookFiles)
-                  << "\n  hookFileExts " << describe(settings.hookFileExts);
+    ADD_FAILURE() << kFormNames[form] << " of \"" << describe(q.a()) << "\", \"" << describe(q.second.c_str())
+                  << "\", \"" << describe(q.third.c_str()) << "\": compiled " << compiled << ", reference "
+                  << reference << "; GetFileAttributesW calls " << compiledCalls << " and " << referenceCalls
+                  << describe(settings);
     return false;
 }
 
-const unsigned int kForms = 14;
 
 TEST_F(NameFiltersDifferentialTest, aMillionRandomQueriesGiveTheEntryByEntryAnswers)
 {
@@ -610,7 +621,7 @@ TEST_F(NameFiltersDifferentialTest, aMillionRandomQueriesGiveTheEntryByEntryAnsw
                 const std::wstring first = random.searched(entries);
                 const std::wstring second = random.chance(15) ? std::wstring() : random.searched(entries);
                 const std::wstring third = random.chance(25) ? std::wstring() : random.searched(entries);
-                if (!sameAnswer(settings, random.below(kForms), first, second, third, random.chance(3)))
+                if (!sameAnswer(settings, random.below(kForms), queryTexts(first, second, third, random.chance(3))))
                     ++failures;
             }
             changes.change();
@@ -662,6 +673,41 @@ TEST_F(NameFiltersDifferentialTest, threadsQueryingAtOnceGiveTheReferenceAnswers
             thread.join();
         EXPECT_EQ(0, wrong.load()) << "round " << round;
     }
+}
+
+// Memory that runs out while a list is compiled: the query walks the list instead, with the
+// reference's answer and nothing thrown, and a later query compiles it.
+TEST_F(NameFiltersDifferentialTest, aListThatCannotBeCompiledIsWalkedWithTheSameAnswers)
+{
+    randomTexts random(11);
+    vxtest::ArchiveScratchFile archive;
+    vxtest::ScratchFolder folder(L"vxDllFolder");
+    MemoryData settings(FALSE);
+    changer changes(settings, random, archive, folder.folder());
+    unsigned int failed = 0;
+    for (unsigned int form = 0; form < kForms; ++form) {
+        for (int round = 0; round < 3; ++round) {
+            changes.fill(30);
+            const std::vector<std::wstring> entries = changes.entries();
+            const queryTexts q(random.searched(entries), random.searched(entries), L"run", false);
+            vxtest::untilNoAllocationFails([&](unsigned int n) {
+                changes.touch(); // the next query compiles
+                const int expected = ask(settings, form, q, false);
+                int got = -1;
+                vxtest::FailingAllocation failing(n);
+                failing.run([&] {
+                    got = ask(settings, form, q, true);
+                    return true;
+                });
+                EXPECT_FALSE(failing.escaped()) << kFormNames[form] << ", allocation " << n;
+                EXPECT_EQ(expected, got) << kFormNames[form] << ", allocation " << n << describe(settings);
+                failed += failing.fired() ? 1 : 0;
+                return failing.fired();
+            });
+            EXPECT_TRUE(sameAnswer(settings, form, q));
+        }
+    }
+    EXPECT_GT(failed, 100u) << "the compiling queries allocate";
 }
 
 // A text of the reference's examples through every way a list changes, with the answer after
