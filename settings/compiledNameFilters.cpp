@@ -154,7 +154,9 @@ compiledNameFilters::namePartForm* compiledNameFilters::namePartForm::build(cons
             if (entry == nullptr || *entry == L'\0' || !equal.first(entry))
                 continue;
             const size_t chars = std::wcslen(entry);
-            form->anchors.add(isSeparator(entry[chars - 1]) ? 0 : 1, chars, entryHash(entry, chars, charRule::exact), i);
+            const unsigned int kind = isSeparator(entry[chars - 1]) ? 0 : 1;
+            form->anchors.add(kind, chars, entryHash(entry, chars, charRule::exact), i);
+            form->anchors.addFirst(kind, entry[0]);
         }
         form->anchors.finish();
         return form.release();
@@ -189,6 +191,8 @@ int compiledNameFilters::namePartForm::decide(const CPersistStubStringArray& lis
                 break;
             anchors.find(0, chars, text.of(at + 1 - chars, chars), collect);
         }
+        if (at + 1 == n || !anchors.mayBeginWith(1, name[at + 1]))
+            continue;
         for (uint32_t chars : anchors.lengths(1)) {
             if (at + 1 + chars > n)
                 break;

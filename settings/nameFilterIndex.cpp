@@ -78,21 +78,65 @@ wchar_t textCharacter(charRule rule, wchar_t ch)
     return ch;
 }
 
+namespace {
+
+struct asIs {
+    wchar_t operator()(wchar_t ch) const { return ch; }
+};
+struct folded {
+    wchar_t operator()(wchar_t ch) const { return nameFilterText::foldForWildcard(ch); }
+};
+struct towlowered {
+    wchar_t operator()(wchar_t ch) const { return nameFilterText::lowerForSearch(ch); }
+};
+struct asciiLowered {
+    wchar_t operator()(wchar_t ch) const { return asciiLower(ch); }
+};
+
+// Maps and hashes the text; its length, or more than kMaxTextChars when it is longer.
+template <class Map> size_t mapText(const wchar_t* text, wchar_t* mapped, uint64_t* prefix, Map map)
+{
+    uint64_t hash = 0;
+    size_t k = 0;
+    for (; text[k] != L'\0'; ++k) {
+        if (k == kMaxTextChars)
+            return k + 1;
+        const wchar_t ch = map(text[k]);
+        mapped[k] = ch;
+        hash = hash * kBase + static_cast<uint16_t>(ch);
+        prefix[k + 1] = hash;
+    }
+    return k;
+}
+
+} // namespace
+
 bool hashedText::load(const wchar_t* text, charRule rule)
 {
     raw_ = text;
-    length_ = 0;
     prefix_[0] = 0;
-    uint64_t hash = 0;
-    for (size_t k = 0; text[k] != L'\0'; ++k) {
-        if (k == kMaxTextChars)
-            return false;
-        const wchar_t ch = textCharacter(rule, text[k]);
-        mapped_[k] = ch;
-        hash = hash * kBase + static_cast<uint16_t>(ch);
-        prefix_[k + 1] = hash;
-        length_ = k + 1;
+    size_t length = 0;
+    switch (rule) {
+    case charRule::exact:
+        length = mapText(text, mapped_, prefix_, asIs());
+        break;
+    case charRule::wildcardFold:
+    case charRule::loweredWildcard:
+        length = mapText(text, mapped_, prefix_, folded());
+        break;
+    case charRule::search:
+    case charRule::loweredSearch:
+        length = mapText(text, mapped_, prefix_, towlowered());
+        break;
+    case charRule::ascii:
+        length = mapText(text, mapped_, prefix_, asciiLowered());
+        break;
     }
+    if (length > kMaxTextChars) {
+        length_ = 0;
+        return false;
+    }
+    length_ = length;
     mapped_[length_] = L'\0';
     return true;
 }
@@ -128,15 +172,6 @@ void candidateList::sortUnique()
     count_ = static_cast<size_t>(std::unique(indices_, indices_ + count_) - indices_);
 }
 
-uint64_t anchorTable::keyOf(unsigned int kind, size_t chars, uint64_t hash)
-{
-    uint64_t key = hash ^ (static_cast<uint64_t>(chars) << 8 | kind) * 0x9E3779B97F4A7C15ull;
-    key ^= key >> 31;
-    key *= 0xBF58476D1CE4E5B9ull;
-    key ^= key >> 29;
-    return key;
-}
-
 void anchorTable::add(unsigned int kind, size_t chars, uint64_t hash, unsigned int index)
 {
     nodes_.push_back({keyOf(kind, chars, hash), index, kNone});
@@ -157,10 +192,23 @@ void anchorTable::finish()
     while (slots < nodes_.size() * 2)
         slots *= 2;
     heads_.assign(slots, kNone);
-    mask_ = slots - 1;
+    shift_ = 64;
+    for (size_t n = slots; n > 1; n /= 2)
+        --shift_;
+    size_t bits = 64;
+    while (bits < nodes_.size() * 8)
+        bits *= 2;
+    occupied_.assign(bits / 64, 0);
+    bitShift_ = 64;
+    for (size_t n = bits; n > 1; n /= 2)
+        --bitShift_;
+    for (const node& entry : nodes_) {
+        const size_t bit = static_cast<size_t>((entry.key * 0xD6E8FEB86659FD93ull) >> bitShift_);
+        occupied_[bit >> 6] |= 1ull << (bit & 63);
+    }
     // Each chain in the order the entries were added.
     for (size_t k = nodes_.size(); k-- > 0;) {
-        uint32_t& head = heads_[nodes_[k].key & mask_];
+        uint32_t& head = heads_[slotOf(nodes_[k].key)];
         nodes_[k].next = head;
         head = static_cast<uint32_t>(k);
     }
@@ -168,7 +216,7 @@ void anchorTable::finish()
 
 size_t anchorTable::bytes() const
 {
-    size_t total = bytesOf(nodes_) + bytesOf(heads_);
+    size_t total = bytesOf(nodes_) + bytesOf(heads_) + bytesOf(occupied_);
     for (const auto& lengths : lengths_)
         total += bytesOf(lengths);
     return total;

@@ -98,19 +98,37 @@ public:
         if (heads_.empty())
             return false;
         const uint64_t key = keyOf(kind, chars, hash);
-        for (uint32_t at = heads_[key & mask_]; at != kNone; at = nodes_[at].next)
+        // Most look-ups find nothing: a bit per key, a few bits per entry, answers that
+        // first from a table small enough to stay in the cache.
+        const size_t bit = static_cast<size_t>((key * 0xD6E8FEB86659FD93ull) >> bitShift_);
+        if ((occupied_[bit >> 6] & (1ull << (bit & 63))) == 0)
+            return false;
+        for (uint32_t at = heads_[slotOf(key)]; at != kNone; at = nodes_[at].next)
             if (nodes_[at].key == key && f(nodes_[at].index))
                 return true;
         return false;
     }
     // Ascending.
     const std::vector<uint32_t>& lengths(unsigned int kind) const { return lengths_[kind]; }
+    // Whether some entry of the kind may begin with the mapped character (by its low byte),
+    // when the entries were added with their first characters (addFirst).
+    void addFirst(unsigned int kind, wchar_t first) { first_[kind][(first & 0xFF) >> 5] |= 1u << (first & 31); }
+    bool mayBeginWith(unsigned int kind, wchar_t first) const
+    {
+        return (first_[kind][(first & 0xFF) >> 5] & (1u << (first & 31))) != 0;
+    }
     bool empty() const { return nodes_.empty(); }
     size_t bytes() const;
 
 private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    static uint64_t keyOf(unsigned int kind, size_t chars, uint64_t hash);
+    // The polynomial hash's low bits depend on the text's low bits only: the slot is taken
+    // from the high bits of the key times an odd constant.
+    static uint64_t keyOf(unsigned int kind, size_t chars, uint64_t hash)
+    {
+        return hash + (static_cast<uint64_t>(chars) << 3 | kind) * 0xC2B2AE3D27D4EB4Full;
+    }
+    size_t slotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     struct node {
         uint64_t key;
         uint32_t index;
@@ -118,8 +136,11 @@ private:
     };
     std::vector<node> nodes_;
     std::vector<uint32_t> heads_;
-    uint64_t mask_ = 0;
+    unsigned int shift_ = 63;
+    std::vector<uint64_t> occupied_;
+    unsigned int bitShift_ = 63;
     std::vector<uint32_t> lengths_[kKinds];
+    uint32_t first_[kKinds][8] = {};
 };
 
 // Wildcard patterns ('*' any run, '?' any character but '.'). Each pattern is keyed on one
