@@ -149,7 +149,7 @@ std::vector<std::wstring> numbered(const wchar_t* stem, int count, const wchar_t
 // Function and file names: one in eight matches an entry, the others are compared with all.
 void functionCases(bench::benchRun& run, int entries)
 {
-    const int kQueries = queriesFor(entries);
+    const int queries = queriesFor(entries);
     MemoryData settings(FALSE);
     const std::vector<std::wstring> classPatterns = numbered(L"Class", entries, L"::*");
     const std::vector<std::wstring> filePatterns = numbered(L"*\\generated", entries, L"\\*");
@@ -161,7 +161,7 @@ void functionCases(bench::benchRun& run, int entries)
     settings.hookControl = MemoryData::listModeOne;
     std::vector<std::string> classes, methods, files;
     std::vector<std::wstring> wideClasses, wideMethods, wideFiles;
-    for (int q = 0; q < kQueries; ++q) {
+    for (int q = 0; q < queries; ++q) {
         const int index = q % 8 == 0 ? (q * 7) % entries : entries + q;
         classes.push_back("Class" + std::to_string(index));
         methods.push_back("method" + std::to_string(q % 50));
@@ -170,7 +170,7 @@ void functionCases(bench::benchRun& run, int entries)
         wideMethods.push_back(std::wstring(methods.back().begin(), methods.back().end()));
         wideFiles.push_back(std::wstring(files.back().begin(), files.back().end()));
     }
-    std::vector<int> projectAnswers(kQueries), floorAnswers(kQueries);
+    std::vector<int> projectAnswers(queries), floorAnswers(queries);
     auto floorQuery = [&](int q) {
         wchar_t qualified[520];
         std::swprintf(qualified, 520, L"%ls::%ls", wideClasses[q].c_str(), wideMethods[q].c_str());
@@ -184,42 +184,42 @@ void functionCases(bench::benchRun& run, int entries)
     };
     bench::timedSide floor;
     floor.run = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             floorAnswers[q] = floorQuery(q);
     };
 
     bench::timedSide narrow;
     auto narrowBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] =
                 settings.isFileNameClassMethodFiltered(files[q].c_str(), 0, classes[q].c_str(), methods[q].c_str(), 0);
     };
     narrow.run = narrowBatch;
-    const std::string narrowName = sized("isFileNameClassMethodFiltered (char)", entries, kQueries);
+    const std::string narrowName = sized("isFileNameClassMethodFiltered (char)", entries, queries);
     compareWarm(run, narrowName, narrow, floor);
     compareAnswers(run, narrowName, projectAnswers, floorAnswers);
-    reportPerQuery(run, narrowName, narrowBatch, kQueries);
+    reportPerQuery(run, narrowName, narrowBatch, queries);
     compareWithWalk(run, narrowName, narrow, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isFileNameClassMethodFiltered(settings, files[q].c_str(), classes[q].c_str(),
                                                                          methods[q].c_str());
     });
 
     bench::timedSide wide;
     auto wideBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] = settings.isFileNameClassMethodFiltered(wideFiles[q].c_str(), 0, wideClasses[q].c_str(),
                                                                        wideMethods[q].c_str(), 0);
     };
     wide.run = wideBatch;
-    const std::string wideName = sized("isFileNameClassMethodFiltered (wchar_t)", entries, kQueries);
+    const std::string wideName = sized("isFileNameClassMethodFiltered (wchar_t)", entries, queries);
     compareWarm(run, wideName, wide, floor);
     compareAnswers(run, wideName, projectAnswers, floorAnswers);
-    reportPerQuery(run, wideName, wideBatch, kQueries);
+    reportPerQuery(run, wideName, wideBatch, queries);
     compareWithWalk(run, wideName, wide, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isFileNameClassMethodFiltered(settings, wideFiles[q].c_str(),
                                                                          wideClasses[q].c_str(), wideMethods[q].c_str());
     });
@@ -229,7 +229,7 @@ void functionCases(bench::benchRun& run, int entries)
         settings.hookLineTypes.addString(pattern.c_str());
     bench::timedSide lineFloor;
     lineFloor.run = [&] {
-        for (int q = 0; q < kQueries; ++q) {
+        for (int q = 0; q < queries; ++q) {
             wchar_t qualified[520];
             std::swprintf(qualified, 520, L"%ls::%ls", wideClasses[q].c_str(), wideMethods[q].c_str());
             bool matched = false;
@@ -240,34 +240,34 @@ void functionCases(bench::benchRun& run, int entries)
     };
     bench::timedSide lineNarrow;
     auto lineNarrowBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] = settings.isLineTimingClassMethodFiltered(classes[q].c_str(), methods[q].c_str(), 0);
     };
     lineNarrow.run = lineNarrowBatch;
-    const std::string lineNarrowName = sized("isLineTimingClassMethodFiltered (char, char)", entries, kQueries);
+    const std::string lineNarrowName = sized("isLineTimingClassMethodFiltered (char, char)", entries, queries);
     compareWarm(run, lineNarrowName, lineNarrow, lineFloor);
     compareAnswers(run, lineNarrowName, projectAnswers, floorAnswers);
-    reportPerQuery(run, lineNarrowName, lineNarrowBatch, kQueries);
+    reportPerQuery(run, lineNarrowName, lineNarrowBatch, queries);
     compareWithWalk(run, lineNarrowName, lineNarrow, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isLineTimingClassMethodFiltered(settings, classes[q].c_str(), methods[q].c_str());
     });
 
     bench::timedSide lineWide;
     auto lineWideBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] =
                 settings.isLineTimingClassMethodFiltered(wideClasses[q].c_str(), wideMethods[q].c_str(), 0);
     };
     lineWide.run = lineWideBatch;
-    const std::string lineWideName = sized("isLineTimingClassMethodFiltered (wchar_t, wchar_t)", entries, kQueries);
+    const std::string lineWideName = sized("isLineTimingClassMethodFiltered (wchar_t, wchar_t)", entries, queries);
     compareWarm(run, lineWideName, lineWide, lineFloor);
     compareAnswers(run, lineWideName, projectAnswers, floorAnswers);
-    reportPerQuery(run, lineWideName, lineWideBatch, kQueries);
+    reportPerQuery(run, lineWideName, lineWideBatch, queries);
     compareWithWalk(run, lineWideName, lineWide, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isLineTimingClassMethodFiltered(settings, wideClasses[q].c_str(),
                                                                            wideMethods[q].c_str());
     });
@@ -275,36 +275,36 @@ void functionCases(bench::benchRun& run, int entries)
     bench::timedSide hasLines;
     int count = 0;
     auto hasLinesBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             count += settings.hasLineTimingFilters();
     };
     hasLines.run = hasLinesBatch;
     bench::timedSide hasLinesFloor;
     hasLinesFloor.run = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             count += settings.hookLineTypes.GetCount() != 0 ? 1 : 0;
     };
-    const std::string hasName = sized("hasLineTimingFilters", entries, kQueries);
+    const std::string hasName = sized("hasLineTimingFilters", entries, queries);
     compareWarm(run, hasName, hasLines, hasLinesFloor);
-    reportPerQuery(run, hasName, hasLinesBatch, kQueries);
+    reportPerQuery(run, hasName, hasLinesBatch, queries);
 
     bench::timedSide hasFilters;
     auto hasFiltersBatch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             count += settings.hasCollectorsAndFilters();
     };
     hasFilters.run = hasFiltersBatch;
     bench::timedSide hasFiltersFloor;
     hasFiltersFloor.run = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             count += settings.collectorNames.GetCount() != 0 || settings.hookClassTypes.GetCount() != 0 ||
                              settings.dontHookFiles.GetCount() != 0
                          ? 1
                          : 0;
     };
-    const std::string hasFiltersName = sized("hasCollectorsAndFilters", entries, kQueries);
+    const std::string hasFiltersName = sized("hasCollectorsAndFilters", entries, queries);
     compareWarm(run, hasFiltersName, hasFilters, hasFiltersFloor);
-    reportPerQuery(run, hasFiltersName, hasFiltersBatch, kQueries);
+    reportPerQuery(run, hasFiltersName, hasFiltersBatch, queries);
     reportCompiledBytes(run, "class, line and file patterns", entries, settings,
                         {&settings.hookClassTypes, &settings.hookLineTypes, &settings.dontHookFiles}, nullptr);
 }
@@ -312,26 +312,26 @@ void functionCases(bench::benchRun& run, int entries)
 // One-argument line timing by the name-part rules: qualified names against method names.
 void namePartCases(bench::benchRun& run, int entries)
 {
-    const int kQueries = queriesFor(entries);
+    const int queries = queriesFor(entries);
     MemoryData settings(FALSE);
     const std::vector<std::wstring> methods = numbered(L"method", entries);
     for (const auto& method : methods)
         settings.hookLineTypes.addString(method.c_str());
     settings.hookLineType = MemoryData::listModeTwo;
     std::vector<std::wstring> names;
-    for (int q = 0; q < kQueries; ++q)
+    for (int q = 0; q < queries; ++q)
         names.push_back(L"ns::Class" + std::to_wstring(q % 40) + L"::" +
                         (q % 8 == 0 ? methods[(q * 7) % entries] : L"other" + std::to_wstring(q)));
-    std::vector<int> projectAnswers(kQueries), floorAnswers(kQueries);
+    std::vector<int> projectAnswers(queries), floorAnswers(queries);
     bench::timedSide project;
     auto batch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] = settings.isLineTimingClassMethodFiltered(names[q].c_str());
     };
     project.run = batch;
     bench::timedSide floor;
     floor.run = [&] {
-        for (int q = 0; q < kQueries; ++q) {
+        for (int q = 0; q < queries; ++q) {
             int answer = 0;
             for (int i = 0; i < entries; ++i) {
                 const wchar_t* at = std::wcsstr(names[q].c_str(), methods[i].c_str());
@@ -343,13 +343,13 @@ void namePartCases(bench::benchRun& run, int entries)
             floorAnswers[q] = answer;
         }
     };
-    const std::string name = sized("isLineTimingClassMethodFiltered (name)", entries, kQueries);
+    const std::string name = sized("isLineTimingClassMethodFiltered (name)", entries, queries);
     compareWarm(run, name, project, floor);
     compareAnswers(run, name, projectAnswers, floorAnswers);
-    reportPerQuery(run, name, batch, kQueries);
+    reportPerQuery(run, name, batch, queries);
     compareWithWalk(run, name, project, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isLineTimingClassMethodFiltered(settings, names[q].c_str());
     });
     reportCompiledBytes(run, "method names", entries, settings, {&settings.hookLineTypes}, nullptr);
@@ -358,7 +358,7 @@ void namePartCases(bench::benchRun& run, int entries)
 // Source file paths: extensions, folder prefixes and wildcard rules.
 void fileCases(bench::benchRun& run, int entries)
 {
-    const int kQueries = queriesFor(entries);
+    const int queries = queriesFor(entries);
     MemoryData settings(FALSE);
     const std::vector<std::wstring> extensions = numbered(L"ext", entries);
     std::vector<std::wstring> rules;
@@ -371,23 +371,23 @@ void fileCases(bench::benchRun& run, int entries)
     settings.hookControlExts = MemoryData::listModeOne;
     settings.hookControl = MemoryData::listModeOne;
     std::vector<std::wstring> paths;
-    for (int q = 0; q < kQueries; ++q)
+    for (int q = 0; q < queries; ++q)
         paths.push_back(q % 8 == 0 ? rules[(q * 3) % entries].substr(rules[(q * 3) % entries][0] == L'*' ? 1 : 0) +
                                          L"\\x.cpp"
                                    : L"c:\\work\\src\\module" + std::to_wstring(q) + L"\\file.cpp");
     for (auto& path : paths)
         if (path[0] == L'\\')
             path = L"c:" + path;
-    std::vector<int> projectAnswers(kQueries), floorAnswers(kQueries);
+    std::vector<int> projectAnswers(queries), floorAnswers(queries);
     bench::timedSide project;
     auto batch = [&] {
-        for (int q = 0; q < kQueries; ++q)
+        for (int q = 0; q < queries; ++q)
             projectAnswers[q] = settings.isFileFiltered(paths[q].c_str());
     };
     project.run = batch;
     bench::timedSide floor;
     floor.run = [&] {
-        for (int q = 0; q < kQueries; ++q) {
+        for (int q = 0; q < queries; ++q) {
             const wchar_t* path = paths[q].c_str();
             const wchar_t* dot = std::wcsrchr(path, L'.');
             bool matched = false;
@@ -401,13 +401,13 @@ void fileCases(bench::benchRun& run, int entries)
             floorAnswers[q] = matched ? 1 : 0;
         }
     };
-    const std::string name = sized("isFileFiltered", entries, kQueries);
+    const std::string name = sized("isFileFiltered", entries, queries);
     compareWarm(run, name, project, floor);
     compareAnswers(run, name, projectAnswers, floorAnswers);
-    reportPerQuery(run, name, batch, kQueries);
+    reportPerQuery(run, name, batch, queries);
     compareWithWalk(run, name, project, projectAnswers, [&](std::vector<int>& answers) {
-        answers.resize(kQueries);
-        for (int q = 0; q < kQueries; ++q)
+        answers.resize(queries);
+        for (int q = 0; q < queries; ++q)
             answers[q] = nameFilterOracle::isFileFiltered(settings, paths[q].c_str());
     });
     reportCompiledBytes(run, "extensions and file rules", entries, settings,

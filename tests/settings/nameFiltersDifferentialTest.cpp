@@ -318,7 +318,7 @@ public:
         CPersistStubStringArray& target = list(random_.below(random_.chance(95) ? 4 : 5));
         const unsigned int count = target.GetCount();
         const unsigned int index = random_.below(count);
-        switch (random_.below(27)) {
+        switch (random_.below(29)) {
         case 0:
         case 1:
             target.addString(random_.entry().c_str());
@@ -445,6 +445,18 @@ public:
             vxtest::loadArchive(archive_, bytes, [&](CArchive& ar) { settings_.loadInstrumentationFromArchive(ar); });
             break;
         }
+        case 26: // the vector's own RemoveAll, its strings deleted first
+            if (random_.chance(20)) {
+                for (unsigned int i = 0; i < count; ++i)
+                    delete target.GetAt(i);
+                target.RemoveAll();
+            }
+            break;
+        case 27: // operations that leave the elements as they are
+            target.Reserve(count + random_.below(4));
+            target.SetGrowStep(1 + random_.below(3));
+            target.SetInitialSize(1 + random_.below(3));
+            break;
         default: { // one list's archive form, appended
             if (!random_.chance(10))
                 break;
