@@ -117,11 +117,13 @@ void compareWithWalk(bench::benchRun& run, const std::string& caseName, const be
 
 // The heap bytes of an object's compiled lists against the bytes of the lists' text.
 void reportCompiledBytes(bench::benchRun& run, const std::string& what, int entries, const MemoryData& settings,
-                         std::initializer_list<const CPersistStubStringArray*> lists, const MemoryData::dllStatusMap* dlls)
+                         std::initializer_list<const CPersistStubStringArray*> lists,
+                         const MemoryData::dllStatusMap* dlls)
 {
     char name[160];
-    std::snprintf(name, sizeof name, "filters: %s, %d entries: heap bytes of the compiled lists (floor: the lists' text)",
-                  what.c_str(), entries);
+    std::snprintf(name, sizeof name,
+                  "filters: %s, %d entries: heap bytes of the compiled lists (floor: the lists' text)", what.c_str(),
+                  entries);
     if (!run.selected(name))
         return;
     double text = 0;
@@ -220,8 +222,8 @@ void functionCases(bench::benchRun& run, int entries)
     compareWithWalk(run, wideName, wide, projectAnswers, [&](std::vector<int>& answers) {
         answers.resize(queries);
         for (int q = 0; q < queries; ++q)
-            answers[q] = nameFilterOracle::isFileNameClassMethodFiltered(settings, wideFiles[q].c_str(),
-                                                                         wideClasses[q].c_str(), wideMethods[q].c_str());
+            answers[q] = nameFilterOracle::isFileNameClassMethodFiltered(
+                settings, wideFiles[q].c_str(), wideClasses[q].c_str(), wideMethods[q].c_str());
     });
 
     // Line timing by two names: the same patterns on the line list.
@@ -251,7 +253,8 @@ void functionCases(bench::benchRun& run, int entries)
     compareWithWalk(run, lineNarrowName, lineNarrow, projectAnswers, [&](std::vector<int>& answers) {
         answers.resize(queries);
         for (int q = 0; q < queries; ++q)
-            answers[q] = nameFilterOracle::isLineTimingClassMethodFiltered(settings, classes[q].c_str(), methods[q].c_str());
+            answers[q] =
+                nameFilterOracle::isLineTimingClassMethodFiltered(settings, classes[q].c_str(), methods[q].c_str());
     });
 
     bench::timedSide lineWide;
@@ -372,9 +375,9 @@ void fileCases(bench::benchRun& run, int entries)
     settings.hookControl = MemoryData::listModeOne;
     std::vector<std::wstring> paths;
     for (int q = 0; q < queries; ++q)
-        paths.push_back(q % 8 == 0 ? rules[(q * 3) % entries].substr(rules[(q * 3) % entries][0] == L'*' ? 1 : 0) +
-                                         L"\\x.cpp"
-                                   : L"c:\\work\\src\\module" + std::to_wstring(q) + L"\\file.cpp");
+        paths.push_back(q % 8 == 0
+                            ? rules[(q * 3) % entries].substr(rules[(q * 3) % entries][0] == L'*' ? 1 : 0) + L"\\x.cpp"
+                            : L"c:\\work\\src\\module" + std::to_wstring(q) + L"\\file.cpp");
     for (auto& path : paths)
         if (path[0] == L'\\')
             path = L"c:" + path;
@@ -524,16 +527,15 @@ void compileCases(bench::benchRun& run)
          [](const MemoryData& s) { return nameFilterOracle::isFileFiltered(s, L"c:\\src\\x.other"); }},
         {"dllHookStatus (isDLLFiltered)",
          [](MemoryData& s, int i) {
-             s.dllHookStatus.SetAt((L"c:\\program files\\app\\bin\\lib" + std::to_wstring(i) + L".dll").c_str(),
-                                   i % 2);
+             s.dllHookStatus.SetAt((L"c:\\program files\\app\\bin\\lib" + std::to_wstring(i) + L".dll").c_str(), i % 2);
          },
          [](MemoryData&) { return static_cast<CPersistStubStringArray*>(nullptr); },
          [](MemoryData& s) { return s.isDLLFiltered(L"other.dll"); },
          [](const MemoryData& s) { return nameFilterOracle::isDLLFiltered(s, L"other.dll"); }},
     };
     for (const compileCase& c : cases) {
-        const std::string name = std::string("filters: compile 1,000 entries of ") + c.what +
-                                 " and answer, 20 times, vs 20 walked queries";
+        const std::string name =
+            std::string("filters: compile 1,000 entries of ") + c.what + " and answer, 20 times, vs 20 walked queries";
         if (!run.selected(name))
             continue;
         MemoryData settings(FALSE);
@@ -619,24 +621,24 @@ void threadCases(bench::benchRun& run)
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
-                const int probe = compiled ? settings.isFileNameClassMethodFiltered(L"c:\\x.cpp", 0, probeClass, L"run", 0)
-                                           : nameFilterOracle::isFileNameClassMethodFiltered(settings, L"c:\\x.cpp",
-                                                                                             probeClass, L"run");
+                const int probe =
+                    compiled
+                        ? settings.isFileNameClassMethodFiltered(L"c:\\x.cpp", 0, probeClass, L"run", 0)
+                        : nameFilterOracle::isFileNameClassMethodFiltered(settings, L"c:\\x.cpp", probeClass, L"run");
                 wrongProbes += probe != expectedProbe;
                 int local = 0;
                 for (int k = 0; k < queries; ++k) {
                     const int q = (k + t * 250) % queries;
                     if (k % 2 == 0) {
-                        const int answer =
-                            compiled ? settings.isFileNameClassMethodFiltered(files[q].c_str(), 0, classes[q].c_str(),
-                                                                              L"run", 0)
-                                     : nameFilterOracle::isFileNameClassMethodFiltered(settings, files[q].c_str(),
-                                                                                       classes[q].c_str(), L"run");
+                        const int answer = compiled ? settings.isFileNameClassMethodFiltered(
+                                                          files[q].c_str(), 0, classes[q].c_str(), L"run", 0)
+                                                    : nameFilterOracle::isFileNameClassMethodFiltered(
+                                                          settings, files[q].c_str(), classes[q].c_str(), L"run");
                         local += answer != expectedFunctions[q];
                     } else {
-                        const int answer = compiled ? settings.isLineTimingClassMethodFiltered(names[q].c_str())
-                                                    : nameFilterOracle::isLineTimingClassMethodFiltered(
-                                                          settings, names[q].c_str());
+                        const int answer =
+                            compiled ? settings.isLineTimingClassMethodFiltered(names[q].c_str())
+                                     : nameFilterOracle::isLineTimingClassMethodFiltered(settings, names[q].c_str());
                         local += answer != expectedNames[q];
                     }
                 }
@@ -660,10 +662,11 @@ void threadCases(bench::benchRun& run)
 
 void wildcardCases(bench::benchRun& run)
 {
-    const wchar_t* const patterns[] = {L"*.dll",          L"*.cpp",       L"kernel*",        L"*\\system32\\*",
-                                       L"c:\\src\\*.h",   L"*foo*bar*",   L"lib?.lib",       L"*.designer.cs",
-                                       L"*\\obj\\*\\*.o", L"x*y*z",       L"*",              L"report??",
-                                       L"*.g.i.cs",       L"tmp*",        L"*\\include\\*",  L"ab*cd*ef*gh"};
+    const wchar_t* const patterns[] = {
+        L"*.dll",      L"*.cpp",    L"kernel*",       L"*\\system32\\*", L"c:\\src\\*.h",
+        L"*foo*bar*",  L"lib?.lib", L"*.designer.cs", L"*\\obj\\*\\*.o", L"x*y*z",
+        L"*",          L"report??", L"*.g.i.cs",      L"tmp*",           L"*\\include\\*",
+        L"ab*cd*ef*gh"};
     std::vector<std::wstring> texts;
     for (int i = 0; i < 64; ++i) {
         texts.push_back(L"c:\\windows\\system32\\kernel" + std::to_wstring(i) + L".dll");
@@ -733,7 +736,8 @@ bool hookRegistryCalls()
 {
     if (realRegSetValue == nullptr) {
         const importPatch patches[] = {
-            {"RegSetValueExW", reinterpret_cast<void**>(&realRegSetValue), reinterpret_cast<void*>(&recordingRegSetValue)},
+            {"RegSetValueExW", reinterpret_cast<void**>(&realRegSetValue),
+             reinterpret_cast<void*>(&recordingRegSetValue)},
             {"RegDeleteValueW", reinterpret_cast<void**>(&realRegDeleteValue),
              reinterpret_cast<void*>(&recordingRegDeleteValue)},
             {"RegQueryValueExW", reinterpret_cast<void**>(&realRegQueryValue),
@@ -845,7 +849,8 @@ void registryCases(bench::benchRun& run)
     run.compareTime(loadName, projectLoad, floorLoad);
     stubString projectItems;
     if (!target || !target->saveToItemText(projectItems) || !(projectItems == floorItems))
-        run.mismatch(loadName, "the preloaded load gives another object than one that asks the registry for every value");
+        run.mismatch(loadName,
+                     "the preloaded load gives another object than one that asks the registry for every value");
 }
 
 void runFilterCases(bench::benchRun& run)

@@ -40,8 +40,8 @@ public:
     ~CVectorStorage() { RemoveAll(); }
 
     // A pointer element as a const vector hands it out: a pointer to const.
-    typedef typename std::conditional<std::is_pointer<T>::value,
-                                      const typename std::remove_pointer<T>::type*, T>::type constElement;
+    typedef typename std::conditional<std::is_pointer<T>::value, const typename std::remove_pointer<T>::type*, T>::type
+        constElement;
 
     int Add(const T& element)
     {

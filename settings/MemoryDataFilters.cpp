@@ -194,8 +194,8 @@ int MemoryData::isClassMethodFiltered(const char* name) const
     return isClassMethodFiltered(wide.get());
 }
 
-int MemoryData::isFileNameClassMethodFiltered(const char* fileName, int, const char* className,
-                                              const char* methodName, int)
+int MemoryData::isFileNameClassMethodFiltered(const char* fileName, int, const char* className, const char* methodName,
+                                              int)
 {
     const wideArgument file(fileName);
     const wideArgument theClass(className);
@@ -210,10 +210,9 @@ int MemoryData::isFileNameClassMethodFiltered(const wchar_t* fileName, int, cons
     if (hookClassTypes.GetCount() != 0) {
         const qualifiedName name(className, methodName);
         const wchar_t* qualified = name.get();
-        const bool matched =
-            qualified != nullptr && compiledOrWalked(compiledFilters_.classWildcard(hookClassTypes, qualified), [&] {
-                return anyWildcardMatches(hookClassTypes, qualified, TRUE);
-            });
+        const bool matched = qualified != nullptr &&
+                             compiledOrWalked(compiledFilters_.classWildcard(hookClassTypes, qualified),
+                                              [&] { return anyWildcardMatches(hookClassTypes, qualified, TRUE); });
         classPart = (hookClassType == listModeTwo ? !matched : matched) ? 1 : 0;
     }
     int filePart = 0;
@@ -246,9 +245,8 @@ int MemoryData::isLineTimingClassMethodFiltered(const wchar_t* className, const 
     const qualifiedName name(className, methodName);
     const wchar_t* qualified = name.get();
     const bool matched =
-        qualified != nullptr && compiledOrWalked(compiledFilters_.lineWildcard(hookLineTypes, qualified), [&] {
-            return anyWildcardMatches(hookLineTypes, qualified, TRUE);
-        });
+        qualified != nullptr && compiledOrWalked(compiledFilters_.lineWildcard(hookLineTypes, qualified),
+                                                 [&] { return anyWildcardMatches(hookLineTypes, qualified, TRUE); });
     // The two-name forms take their mode from the class list's mode.
     return (hookClassType == listModeTwo ? !matched : matched) ? 1 : 0;
 }

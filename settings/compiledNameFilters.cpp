@@ -5,19 +5,19 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <stdexcept>
-#include <utility>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using nameFilterIndex::anchorTable;
 using nameFilterIndex::candidateList;
 using nameFilterIndex::charRule;
-using nameFilterIndex::hashedText;
 using nameFilterIndex::entryHash;
+using nameFilterIndex::hashedText;
 
 namespace {
 
@@ -79,9 +79,9 @@ struct compiledNameFilters::extensionForm {
 
 struct compiledNameFilters::fileRuleForm {
     unsigned long long changes = 0;
-    nameFilterIndex::wildcardIndex patterns;   // entries with '*'
-    anchorTable folders;                       // the others, as prefixes of a path with a folder
-    nameFilterIndex::sortedTextIndex names;    // the others, for a bare name that begins them
+    nameFilterIndex::wildcardIndex patterns; // entries with '*'
+    anchorTable folders;                     // the others, as prefixes of a path with a folder
+    nameFilterIndex::sortedTextIndex names;  // the others, for a bare name that begins them
 
     static fileRuleForm* build(const CPersistStubStringArray& list);
     int anyMatch(const CPersistStubStringArray& list, const wchar_t* path, bool hasFolder, bool dontRecurse) const;
@@ -105,10 +105,10 @@ struct compiledNameFilters::dllForm {
     // they are while the map's count does.
     std::vector<const stubString*> keys;
     std::vector<unsigned int> statuses;
-    std::vector<bool> nonAscii;                 // the lower-case copy holds a character above 0x7F
-    anchorTable prefixes;                       // every entry, as a folder that begins the name
-    nameFilterIndex::wildcardIndex patterns;    // entries with '*'
-    nameFilterIndex::sortedTextIndex contained; // the others, for a name that they contain
+    std::vector<bool> nonAscii;                          // the lower-case copy holds a character above 0x7F
+    anchorTable prefixes;                                // every entry, as a folder that begins the name
+    nameFilterIndex::wildcardIndex patterns;             // entries with '*'
+    nameFilterIndex::sortedTextIndex contained;          // the others, for a name that they contain
     std::vector<std::pair<uint32_t, uint32_t>> byLength; // the others: (length, index), sorted
 
     static dllForm* build(const dllMap& map);
@@ -228,7 +228,7 @@ BOOL wildcardAsWalked(charRule rule, const wchar_t* pattern, const wchar_t* text
 } // namespace
 
 compiledNameFilters::wildcardForm* compiledNameFilters::wildcardForm::build(const CPersistStubStringArray& list,
-                                                                          charRule rule)
+                                                                            charRule rule)
 {
     return builtOrNull([&] {
         std::unique_ptr<wildcardForm> form(new wildcardForm);
@@ -249,9 +249,11 @@ int compiledNameFilters::wildcardForm::anyMatch(const CPersistStubStringArray& l
     hashedText hashed;
     if (!hashed.load(text, rule))
         return kWalk;
-    return patterns.search(hashed, [&](unsigned int index) {
-        return wildcardAsWalked(rule, entryText(list, index), text) != FALSE;
-    }) ? 1 : 0;
+    return patterns.search(
+               hashed,
+               [&](unsigned int index) { return wildcardAsWalked(rule, entryText(list, index), text) != FALSE; })
+               ? 1
+               : 0;
 }
 
 compiledNameFilters::extensionForm* compiledNameFilters::extensionForm::build(const CPersistStubStringArray& list)
@@ -372,7 +374,9 @@ compiledNameFilters::acceptedTypeForm* compiledNameFilters::acceptedTypeForm::bu
 
 int compiledNameFilters::acceptedTypeForm::anyMatch(const CPersistStubStringArray& list, const wchar_t* name) const
 {
-    auto matches = [&](unsigned int index) { return nameFilterRules::acceptedTypeMatches(entryText(list, index), name); };
+    auto matches = [&](unsigned int index) {
+        return nameFilterRules::acceptedTypeMatches(entryText(list, index), name);
+    };
     if (!patterns.empty()) {
         hashedText folded;
         if (!folded.load(name, charRule::wildcardFold))

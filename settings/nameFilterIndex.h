@@ -29,8 +29,8 @@ enum class charRule : unsigned char {
     wildcardFold,    // matchesWildcard not case-sensitive: both folded
     loweredWildcard, // matchesWildcard of the entry's lower-case copy: that copy folded, the text folded
     search,          // towlower on both (the extension rule)
-    loweredSearch,   // towlower of the entry's lower-case copy, towlower of the text (folder and name prefixes, contains)
-    ascii,           // A-Z as a-z on both (findLastNoCase)
+    loweredSearch, // towlower of the entry's lower-case copy, towlower of the text (folder and name prefixes, contains)
+    ascii,         // A-Z as a-z on both (findLastNoCase)
 };
 wchar_t entryCharacter(charRule rule, wchar_t ch);
 wchar_t textCharacter(charRule rule, wchar_t ch);
@@ -180,10 +180,10 @@ public:
 private:
     bool lessThan(uint32_t position, const wchar_t* mapped, size_t chars) const;
     bool begins(uint32_t position, const wchar_t* mapped, size_t chars) const;
-    std::vector<wchar_t> pool_;      // each entry followed by a NUL
-    std::vector<uint32_t> starts_;   // where each entry begins in the pool, ascending
-    std::vector<uint32_t> indices_;  // the entry index of each
-    std::vector<uint32_t> sorted_;   // pool positions in the order of the text from there
+    std::vector<wchar_t> pool_;     // each entry followed by a NUL
+    std::vector<uint32_t> starts_;  // where each entry begins in the pool, ascending
+    std::vector<uint32_t> indices_; // the entry index of each
+    std::vector<uint32_t> sorted_;  // pool positions in the order of the text from there
 };
 
 template <class F> bool wildcardIndex::search(const hashedText& text, F&& f) const

@@ -90,8 +90,8 @@ template <class StoredCharacter>
 bool startsWith(const wchar_t* text, const wchar_t* prefix, StoredCharacter storedCharacter)
 {
     for (; *prefix; ++prefix, ++text) {
-        if (*text == L'\0' || nameFilterText::lowerForSearch(storedCharacter(*prefix)) !=
-                                  nameFilterText::lowerForSearch(*text))
+        if (*text == L'\0' ||
+            nameFilterText::lowerForSearch(storedCharacter(*prefix)) != nameFilterText::lowerForSearch(*text))
             return false;
     }
     return true;
@@ -225,7 +225,8 @@ namePartDecision namePartEntry(const wchar_t* entry, const wchar_t* name, const 
         return namePartPasses;
     const size_t entryChars = wcslen(entry);
     const wchar_t last = entry[entryChars - 1];
-    if (last == L':' || last == L'.' || wcscmp(name, entry) == 0 || (stripped != nullptr && wcscmp(stripped, entry) == 0))
+    if (last == L':' || last == L'.' || wcscmp(name, entry) == 0 ||
+        (stripped != nullptr && wcscmp(stripped, entry) == 0))
         return namePartMatched;
     if (at != name && (at[-1] == L':' || at[-1] == L'.'))
         return wcscmp(at, entry) == 0 ? namePartMatched : namePartNotMatched; // the last component decides

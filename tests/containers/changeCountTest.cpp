@@ -79,14 +79,21 @@ const mapOperation kMapOperations[] = {
     {"RemoveKey", [](textMap& m) { m.RemoveKey(L"a"); }, true},
     {"RemoveKey of a missing key", [](textMap& m) { m.RemoveKey(L"zz"); }, true},
     {"RemoveAll", [](textMap& m) { m.RemoveAll(); }, true},
-    {"Lookup", [](textMap& m) { unsigned int value = 0; m.Lookup(L"a", value); }, false},
-    {"a walk", [](textMap& m) {
+    {"Lookup",
+     [](textMap& m) {
+         unsigned int value = 0;
+         m.Lookup(L"a", value);
+     },
+     false},
+    {"a walk",
+     [](textMap& m) {
          HASHMAP_POSITION at = m.GetStartPosition();
          const stubString* key = nullptr;
          const unsigned int* value = nullptr;
          while (at != nullptr)
              m.GetNextAssoc(at, key, value);
-     }, false},
+     },
+     false},
 };
 
 TEST(ChangeCountTest, everyMapOperationThatCanChangeAnEntryCountsAndReadingDoesNot)

@@ -289,9 +289,8 @@ int isLineTimingClassMethodFiltered(const MemoryData& s, const wchar_t* classNam
 
 int hasCollectorsAndFilters(const MemoryData& s)
 {
-    return s.collectorNames.GetCount() != 0 || s.hookClassTypes.GetCount() != 0 || s.dontHookFiles.GetCount() != 0
-               ? 1
-               : 0;
+    return s.collectorNames.GetCount() != 0 || s.hookClassTypes.GetCount() != 0 || s.dontHookFiles.GetCount() != 0 ? 1
+                                                                                                                   : 0;
 }
 
 int hasLineTimingFilters(const MemoryData& s)

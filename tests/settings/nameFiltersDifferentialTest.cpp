@@ -55,16 +55,16 @@ void countFileAttributeCalls()
 // Pieces of entries and texts: names, paths, wildcards, "::" and "." forms, letters beyond
 // ASCII (some with case mappings that differ between the system's and the C runtime's folding).
 const wchar_t* const kWords[] = {
-    L"Foo",    L"foo",    L"FOO",  L"bar",   L"Bar",    L"Class1", L"class1", L"ns",     L"Ns",     L"method",
-    L"run",    L"x",      L"X",    L"a",     L"ab",     L"kernel32", L"Kernel32", L"lib", L"dll",   L"DLL",
-    L"cpp",    L"h",      L"src",  L"Src",   L"gen",    L"Object", L"std",    L"vector", L"Shape",  L"draw",
-    L"\u00C4", L"\u00E4", L"\u00E9", L"\u00C9", L"\u03A9", L"\u03C9", L"\u017F", L"\u0130", L"\u0131", L"\u212A",
-    L"\u0100", L"\u0101", L"\u0416", L"\u0436", L"\u00DF", L"\u1E9E", L"\u01C5", L"S",  L"s",      L"k",
+    L"Foo",    L"foo",    L"FOO",    L"bar",    L"Bar",    L"Class1",   L"class1",   L"ns",     L"Ns",     L"method",
+    L"run",    L"x",      L"X",      L"a",      L"ab",     L"kernel32", L"Kernel32", L"lib",    L"dll",    L"DLL",
+    L"cpp",    L"h",      L"src",    L"Src",    L"gen",    L"Object",   L"std",      L"vector", L"Shape",  L"draw",
+    L"\u00C4", L"\u00E4", L"\u00E9", L"\u00C9", L"\u03A9", L"\u03C9",   L"\u017F",   L"\u0130", L"\u0131", L"\u212A",
+    L"\u0100", L"\u0101", L"\u0416", L"\u0436", L"\u00DF", L"\u1E9E",   L"\u01C5",   L"S",      L"s",      L"k",
 };
 const wchar_t* const kSeparators[] = {L"::", L":", L".", L"\\", L"/", L"_", L" ", L"::~", L".."};
 const wchar_t* const kWildcards[] = {L"*", L"?", L"**", L"*.", L".*", L"*\\", L"?*", L"*?"};
-const wchar_t* const kRoots[] = {L"c:\\", L"C:\\", L"c:\\src\\", L"C:\\SRC\\", L"d:/x/", L"\\\\server\\share\\",
-                                 L"c:\\program files\\app\\"};
+const wchar_t* const kRoots[] = {
+    L"c:\\", L"C:\\", L"c:\\src\\", L"C:\\SRC\\", L"d:/x/", L"\\\\server\\share\\", L"c:\\program files\\app\\"};
 const wchar_t* const kExtensions[] = {L".cpp", L".CPP", L".h", L".dll", L".DLL", L".cs", L".", L".\u00E4"};
 
 class randomTexts {
@@ -526,12 +526,20 @@ struct queryTexts {
     bool nullFirst;
 };
 
-const char* const kFormNames[] = {
-    "isClassMethodFiltered (wchar_t)", "isClassMethodFiltered (char)", "isFileNameClassMethodFiltered (wchar_t)",
-    "isFileNameClassMethodFiltered (char)", "isLineTimingClassMethodFiltered (name)",
-    "isLineTimingClassMethodFiltered (char, char)", "isLineTimingClassMethodFiltered (wchar_t, wchar_t)",
-    "hasCollectorsAndFilters", "hasLineTimingFilters", "isFileFiltered", "isFileFiltered", "isDLLFiltered",
-    "isDLLFiltered", "acceptsFileName"};
+const char* const kFormNames[] = {"isClassMethodFiltered (wchar_t)",
+                                  "isClassMethodFiltered (char)",
+                                  "isFileNameClassMethodFiltered (wchar_t)",
+                                  "isFileNameClassMethodFiltered (char)",
+                                  "isLineTimingClassMethodFiltered (name)",
+                                  "isLineTimingClassMethodFiltered (char, char)",
+                                  "isLineTimingClassMethodFiltered (wchar_t, wchar_t)",
+                                  "hasCollectorsAndFilters",
+                                  "hasLineTimingFilters",
+                                  "isFileFiltered",
+                                  "isFileFiltered",
+                                  "isDLLFiltered",
+                                  "isDLLFiltered",
+                                  "acceptsFileName"};
 const unsigned int kForms = 14;
 
 // One query of a form, of the object (compiled) or of the reference.
@@ -540,7 +548,8 @@ int ask(MemoryData& settings, unsigned int form, const queryTexts& q, bool compi
     const wchar_t* second = q.second.empty() ? nullptr : q.second.c_str();
     switch (form) {
     case 0:
-        return compiled ? settings.isClassMethodFiltered(q.a()) : nameFilterOracle::isClassMethodFiltered(settings, q.a());
+        return compiled ? settings.isClassMethodFiltered(q.a())
+                        : nameFilterOracle::isClassMethodFiltered(settings, q.a());
     case 1:
         return compiled ? settings.isClassMethodFiltered(q.na())
                         : nameFilterOracle::isClassMethodFiltered(settings, q.na());
@@ -549,10 +558,10 @@ int ask(MemoryData& settings, unsigned int form, const queryTexts& q, bool compi
                         : nameFilterOracle::isFileNameClassMethodFiltered(settings, q.a(), q.second.c_str(),
                                                                           q.third.c_str());
     case 3:
-        return compiled ? settings.isFileNameClassMethodFiltered(q.na(), 0, q.narrowSecond.c_str(),
-                                                                 q.narrowThird.c_str(), 0)
-                        : nameFilterOracle::isFileNameClassMethodFiltered(settings, q.na(), q.narrowSecond.c_str(),
-                                                                          q.narrowThird.c_str());
+        return compiled
+                   ? settings.isFileNameClassMethodFiltered(q.na(), 0, q.narrowSecond.c_str(), q.narrowThird.c_str(), 0)
+                   : nameFilterOracle::isFileNameClassMethodFiltered(settings, q.na(), q.narrowSecond.c_str(),
+                                                                     q.narrowThird.c_str());
     case 4:
         return compiled ? settings.isLineTimingClassMethodFiltered(q.a())
                         : nameFilterOracle::isLineTimingClassMethodFiltered(settings, q.a());
@@ -602,12 +611,10 @@ bool sameAnswer(MemoryData& settings, unsigned int form, const queryTexts& q)
     if (compiled == reference && compiledCalls == referenceCalls)
         return true;
     ADD_FAILURE() << kFormNames[form] << " of \"" << describe(q.a()) << "\", \"" << describe(q.second.c_str())
-                  << "\", \"" << describe(q.third.c_str()) << "\": compiled " << compiled << ", reference "
-                  << reference << "; GetFileAttributesW calls " << compiledCalls << " and " << referenceCalls
-                  << describe(settings);
+                  << "\", \"" << describe(q.third.c_str()) << "\": compiled " << compiled << ", reference " << reference
+                  << "; GetFileAttributesW calls " << compiledCalls << " and " << referenceCalls << describe(settings);
     return false;
 }
-
 
 TEST_F(NameFiltersDifferentialTest, aMillionRandomQueriesGiveTheEntryByEntryAnswers)
 {
@@ -665,8 +672,8 @@ TEST_F(NameFiltersDifferentialTest, threadsQueryingAtOnceGiveTheReferenceAnswers
             paths.push_back(random.searched(entries));
             expectedNames.push_back(nameFilterOracle::isClassMethodFiltered(settings, names.back().c_str()));
             expectedPaths.push_back(nameFilterOracle::isFileFiltered(settings, paths.back().c_str()));
-            expectedFunctions.push_back(nameFilterOracle::isFileNameClassMethodFiltered(
-                settings, paths.back().c_str(), names.back().c_str(), L"run"));
+            expectedFunctions.push_back(nameFilterOracle::isFileNameClassMethodFiltered(settings, paths.back().c_str(),
+                                                                                        names.back().c_str(), L"run"));
         }
         std::atomic<int> wrong{0};
         std::vector<std::thread> threads;
@@ -678,7 +685,7 @@ TEST_F(NameFiltersDifferentialTest, threadsQueryingAtOnceGiveTheReferenceAnswers
                         wrong += settings.isClassMethodFiltered(names[q].c_str()) != expectedNames[q];
                         wrong += settings.isFileFiltered(paths[q].c_str()) != expectedPaths[q];
                         wrong += settings.isFileNameClassMethodFiltered(paths[q].c_str(), 0, names[q].c_str(), L"run",
-                                                                         0) != expectedFunctions[q];
+                                                                        0) != expectedFunctions[q];
                     }
             });
         for (auto& thread : threads)
