@@ -1,5 +1,6 @@
 #include "settings/compiledNameFilters.h"
 
+#include "platform/support/outOfMemoryFails.h"
 #include "settings/nameFilterIndex.h"
 #include "settings/nameFilters.h"
 
@@ -7,7 +8,6 @@
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -125,18 +125,6 @@ struct compiledNameFilters::dllForm {
 
 namespace {
 
-// A form built, or null when memory ran out.
-template <class Build> auto builtOrNull(Build build) -> decltype(build())
-{
-    try {
-        return build();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    } catch (const std::length_error&) {
-        return nullptr;
-    }
-}
-
 inline bool isSeparator(wchar_t ch)
 {
     return ch == L':' || ch == L'.';
@@ -146,7 +134,7 @@ inline bool isSeparator(wchar_t ch)
 
 compiledNameFilters::namePartForm* compiledNameFilters::namePartForm::build(const CPersistStubStringArray& list)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<namePartForm*>(nullptr), [&] {
         std::unique_ptr<namePartForm> form(new namePartForm);
         firstOfEqual equal;
         for (unsigned int i = 0; i < list.GetCount(); ++i) {
@@ -230,7 +218,7 @@ BOOL wildcardAsWalked(charRule rule, const wchar_t* pattern, const wchar_t* text
 compiledNameFilters::wildcardForm* compiledNameFilters::wildcardForm::build(const CPersistStubStringArray& list,
                                                                             charRule rule)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<wildcardForm*>(nullptr), [&] {
         std::unique_ptr<wildcardForm> form(new wildcardForm);
         form->rule = rule;
         firstOfEqual equal;
@@ -258,7 +246,7 @@ int compiledNameFilters::wildcardForm::anyMatch(const CPersistStubStringArray& l
 
 compiledNameFilters::extensionForm* compiledNameFilters::extensionForm::build(const CPersistStubStringArray& list)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<extensionForm*>(nullptr), [&] {
         std::unique_ptr<extensionForm> form(new extensionForm);
         firstOfEqual equal;
         for (unsigned int i = 0; i < list.GetCount(); ++i) {
@@ -296,7 +284,7 @@ int compiledNameFilters::extensionForm::anyMatch(const CPersistStubStringArray& 
 
 compiledNameFilters::fileRuleForm* compiledNameFilters::fileRuleForm::build(const CPersistStubStringArray& list)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<fileRuleForm*>(nullptr), [&] {
         std::unique_ptr<fileRuleForm> form(new fileRuleForm);
         firstOfEqual equal;
         for (unsigned int i = 0; i < list.GetCount(); ++i) {
@@ -350,7 +338,7 @@ int compiledNameFilters::fileRuleForm::anyMatch(const CPersistStubStringArray& l
 
 compiledNameFilters::acceptedTypeForm* compiledNameFilters::acceptedTypeForm::build(const CPersistStubStringArray& list)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<acceptedTypeForm*>(nullptr), [&] {
         std::unique_ptr<acceptedTypeForm> form(new acceptedTypeForm);
         firstOfEqual equal;
         for (unsigned int i = 0; i < list.GetCount(); ++i) {
@@ -402,7 +390,7 @@ int compiledNameFilters::acceptedTypeForm::anyMatch(const CPersistStubStringArra
 
 compiledNameFilters::dllForm* compiledNameFilters::dllForm::build(const dllMap& map)
 {
-    return builtOrNull([&] {
+    return outOfMemoryFails(static_cast<dllForm*>(nullptr), [&] {
         std::unique_ptr<dllForm> form(new dllForm);
         form->keys.reserve(map.GetCount());
         form->statuses.reserve(map.GetCount());

@@ -14,7 +14,8 @@
 //
 // Threads. MemoryData's rule stands: the queries may run on any number of threads at once
 // while nobody changes the object. A query that finds its form current reads one atomic
-// pointer and the list's count, takes no lock and allocates nothing. A query that finds it
+// pointer and the list's count, takes no lock and allocates nothing (its scratch, at most two
+// nameFilterIndex::hashedText, is about 20 KB of stack). A query that finds it
 // stale builds a form (allocating) and publishes it with one compare-and-swap; when another
 // thread published a form for the same count first, its own is dropped and the other's used.
 //
@@ -26,7 +27,7 @@
 // Each slot therefore holds at most two forms (the current and one retired), and both are
 // freed with the object.
 //
-// No memory. A form that cannot be built (no memory), or a text longer than the indexes take
+// No memory. A form that cannot be built (no memory: outOfMemoryFails), or a text longer than the indexes take
 // on the stack (nameFilterIndex::kMaxTextChars), gives `kWalk`: the query then walks the list
 // entry by entry as it always did, with the same answer.
 #include "containers/hashMap.h"
