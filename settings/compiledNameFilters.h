@@ -15,9 +15,9 @@
 // Threads. MemoryData's rule stands: the queries may run on any number of threads at once
 // while nobody changes the object. A query that finds its form current reads one atomic
 // pointer and the list's count, takes no lock and allocates nothing (its scratch, at most two
-// nameFilterIndex::hashedText, is about 20 KB of stack). A query that finds it
-// stale builds a form (allocating) and publishes it with one compare-and-swap; when another
-// thread published a form for the same count first, its own is dropped and the other's used.
+// nameFilterIndex::hashedText, is about 20 KB of stack). A query that finds it stale builds a
+// form (allocating) and publishes it with one compare-and-swap; when another thread published
+// a form for the same count first, its own is dropped and the other's used.
 //
 // When old forms are freed. A thread that loaded the pointer of a form may still be reading
 // it while another publishes the next one, so the form that a publication replaces is not
@@ -27,9 +27,9 @@
 // Each slot therefore holds at most two forms (the current and one retired), and both are
 // freed with the object.
 //
-// No memory. A form that cannot be built (no memory: outOfMemoryFails), or a text longer than the indexes take
-// on the stack (nameFilterIndex::kMaxTextChars), gives `kWalk`: the query then walks the list
-// entry by entry as it always did, with the same answer.
+// No memory. A form that cannot be built (no memory: outOfMemoryFails), or a text longer than
+// the indexes take on the stack (nameFilterIndex::kMaxTextChars), gives `kWalk`: the query then
+// walks the list entry by entry as it always did, with the same answer.
 #include "containers/hashMap.h"
 #include "storage/CPersistStubStringArray.h"
 
