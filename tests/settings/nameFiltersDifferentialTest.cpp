@@ -729,6 +729,24 @@ TEST_F(NameFiltersDifferentialTest, aListThatCannotBeCompiledIsWalkedWithTheSame
     EXPECT_GT(failed, 100u) << "the compiling queries allocate";
 }
 
+// A list that changes before every query is compiled again each time; the forms it replaces are
+// freed one change later, so an object holds at most two forms of each list.
+TEST_F(NameFiltersDifferentialTest, replacedFormsAreFreedOneChangeLater)
+{
+    MemoryData settings(FALSE);
+    settings.hookLineType = MemoryData::listModeTwo;
+    for (int i = 0; i < 200; ++i)
+        settings.hookLineTypes.addString((L"method" + std::to_wstring(i)).c_str());
+    settings.isLineTimingClassMethodFiltered(L"ns::method7");
+    const size_t one = settings.compiledFilters().bytes();
+    ASSERT_GT(one, 0u);
+    for (int change = 0; change < 100; ++change) {
+        settings.hookLineTypes.GetAt(0); // counted as a change
+        EXPECT_EQ(1, settings.isLineTimingClassMethodFiltered(L"ns::method7"));
+        EXPECT_LE(settings.compiledFilters().bytes(), 2 * one + 256) << "change " << change;
+    }
+}
+
 // A text of the reference's examples through every way a list changes, with the answer after
 // each change (the compiled form must not answer from the list as it was).
 TEST_F(NameFiltersDifferentialTest, everyKindOfChangeIsSeenByTheNextQuery)
