@@ -98,8 +98,8 @@ public:
         if (heads_.empty())
             return false;
         const uint64_t key = keyOf(kind, chars, hash);
-        // Most look-ups find nothing: a bit per key, a few bits per entry, answers that
-        // first from a table small enough to stay in the cache.
+        // Most look-ups find nothing: a table of about 8 bits per entry, with the bit of each
+        // entry's key set, answers them before a chain is read, and stays in the cache.
         const size_t bit = static_cast<size_t>((key * 0xD6E8FEB86659FD93ull) >> bitShift_);
         if ((occupied_[bit >> 6] & (1ull << (bit & 63))) == 0)
             return false;
