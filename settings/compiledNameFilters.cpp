@@ -115,6 +115,7 @@ struct compiledNameFilters::dllForm {
     int match(const wchar_t* dllName) const;
     size_t bytes() const
     {
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): keys holds pointers, whose size is meant
         return sizeof *this + keys.capacity() * sizeof(keys[0]) + statuses.capacity() * sizeof(statuses[0]) +
                nonAscii.capacity() / 8 + prefixes.bytes() + patterns.bytes() + contained.bytes() +
                byLength.capacity() * sizeof(byLength[0]);
@@ -477,7 +478,8 @@ int compiledNameFilters::dllForm::match(const wchar_t* dllName) const
 
 // ---- the slots ----
 
-template <class Form> compiledNameFilters::slot<Form>::~slot()
+// Named through the class's own name (slot<Form>::slot), as ISO C++ looks the destructor's name up.
+template <class Form> compiledNameFilters::slot<Form>::slot::~slot()
 {
     delete current_.load();
     delete retired_.load();

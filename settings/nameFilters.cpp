@@ -53,7 +53,9 @@ BOOL wildcard(const wchar_t* pattern, const wchar_t* text, PatternCharacter patt
         size_t i = 0;
         for (;;) {
             const wchar_t p = pattern[i];
-            const wchar_t t = text[i];
+            // For i > 0, text[i - 1] was not NUL: a pattern character other than NUL matched it
+            // (none folds to NUL) or a '?' took it. So i stays within the text and its NUL.
+            const wchar_t t = text[i]; // NOLINT(clang-analyzer-core.uninitialized.Assign)
             if (p == L'\0') {
                 if (t == L'\0')
                     return TRUE;
