@@ -6,6 +6,7 @@
 #include "platform/support/stubHeap.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -250,7 +251,7 @@ void logFile::writeDecimal(int value)
 {
     lastErrorKeeper keep;
     char text[16];
-    int length = wsprintfA(text, "%d", value);
+    int length = std::snprintf(text, sizeof text, "%d", value);
     writeRaw(text, static_cast<DWORD>(length));
 }
 

@@ -10,3 +10,16 @@ template <typename Function> Function findLibraryFunction(HMODULE module, const 
         return nullptr;
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
+
+// A function of a library of the system (a file name such as L"shell32.dll") for a path that
+// only some runs take: the library is loaded when the first caller asks, from the system folder
+// only, and stays loaded for the rest of the process, so that the program does not import it
+// and a start that never takes the path never loads it. Null when the library or the function
+// cannot be found. Callers keep the pointer (a function-local static asks once per process).
+template <typename Function> Function findSystemLibraryFunction(const wchar_t* library, const char* name)
+{
+    HMODULE module = GetModuleHandleW(library);
+    if (module == nullptr)
+        module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return findLibraryFunction<Function>(module, name);
+}
