@@ -7,8 +7,8 @@
 // before the next round: the scratch key must hold the value with exactly its bytes.
 #include "bench/benchHarness.h"
 
-#include "appConsole/regFile.h"
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFile.h"
+#include "regFile/regFileWriter.h"
 #include "tests/support/startProcess.h"
 
 #include <string>

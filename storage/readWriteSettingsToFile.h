@@ -21,6 +21,7 @@
 // from the file, and no block it allocates for it is larger than the file (counts and byte
 // counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
+#include "storage/settingsFileRecords.h"
 #include "storage/storeArena.h"
 #include "storage/valueName.h"
 
@@ -90,9 +91,10 @@ public:
     // is stored as its bytes alone (registryValueFromBytes).
     bool applyToKey(HKEY key) const;
 
-    // With a file name: writes the settings file, true when it was created, written and closed
-    // (a file that could not be written whole is deleted). Without one: true (false when the
-    // name given could not be kept).
+    // With a file name: writes the settings file with the safe save (a temporary file beside it,
+    // flushed, renamed into place), true when it is in place whole. A file that could not be
+    // written whole leaves the previous file as it was (no file where there was none), and the
+    // result is false. Without a name: true (false when the name given could not be kept).
     bool flush() override;
     // Not supported by this back-end: false, nothing added.
     bool enumValueNames(const wchar_t* prefix, valueNameMap& names) override;
@@ -154,6 +156,8 @@ private:
     // of the same name; null (and the store as it was) when there is no memory.
     valueEntry* storeBytes(std::wstring_view name, DWORD type, const char* bytes, size_t byteCount,
                            size_t nulBytes = 0);
+    // Stores one record of a file being loaded; false when there is no memory.
+    bool storeRecord(const settingsFileRecord& record);
     // Scalar reads: type 4 of exactly the target's width.
     bool readNumber(const wchar_t* name, void* target, DWORD bytes) const;
     bool writeNumber(const wchar_t* name, const void* value, DWORD bytes);

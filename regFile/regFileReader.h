@@ -14,7 +14,7 @@
 // after the trailing backslash of a continued hex line), an unknown form, bad hex, a value
 // before the first key, anything after a closing quote. The reader never allocates much more
 // than the size of its input, and its time grows in proportion to the input.
-#include "appConsole/regFileContent.h"
+#include "regFile/regFileContent.h"
 
 #include <string>
 

@@ -1,11 +1,12 @@
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 
-#include "appConsole/regFileContent.h"
-#include "appConsole/regFileKeyPath.h"
-#include "appConsole/regFileReader.h"
-#include "appConsole/regFileWriter.h"
+#include "platform/support/safeFileSave.h"
 #include "platform/support/systemMessage.h"
 #include "platform/support/uniqueHandle.h"
+#include "regFile/regFileContent.h"
+#include "regFile/regFileKeyPath.h"
+#include "regFile/regFileReader.h"
+#include "regFile/regFileWriter.h"
 
 #include <new>
 
@@ -126,33 +127,11 @@ LONG readTree(HKEY key, const std::wstring& path, regFileKeys& keys, std::wstrin
     return ERROR_SUCCESS;
 }
 
-// Writes the bytes to a new file beside `filePath` and puts it in place, so that a failed
-// write leaves an earlier file as it was.
+// Writes the bytes with the safe save (a temporary file beside `filePath`, flushed, renamed into
+// place), so that a failed write leaves an earlier file as it was.
 DWORD writeWholeFile(const wchar_t* filePath, const std::string& bytes)
 {
-    const std::wstring temporary = std::wstring(filePath) + L".partial";
-    DWORD status = ERROR_SUCCESS;
-    {
-        uniqueKernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return GetLastError();
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-            status = GetLastError();
-        else if (written != bytes.size())
-            status = ERROR_DISK_FULL;
-        if (status == ERROR_SUCCESS && !FlushFileBuffers(file.get()))
-            status = GetLastError();
-        const DWORD closed = file.close();
-        if (status == ERROR_SUCCESS)
-            status = closed;
-    }
-    if (status == ERROR_SUCCESS && !MoveFileExW(temporary.c_str(), filePath, MOVEFILE_REPLACE_EXISTING))
-        status = GetLastError();
-    if (status != ERROR_SUCCESS)
-        DeleteFileW(temporary.c_str());
-    return status;
+    return saveFileSafely(filePath, bytes.data(), bytes.size()) ? ERROR_SUCCESS : GetLastError();
 }
 
 BOOL exportKeyOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
@@ -211,8 +190,9 @@ namespace {
 
 DWORD readWholeFile(const wchar_t* filePath, std::string& bytes)
 {
-    uniqueKernelHandle file(CreateFileW(filePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Sharing delete too: a save of the same file can then take its place while it is read.
+    uniqueKernelHandle file(CreateFileW(filePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return GetLastError();
     LARGE_INTEGER size{};
