@@ -4,6 +4,9 @@
 // the module is null or does not export the name.
 #include <windows.h>
 
+#include <string.h>
+#include <wchar.h>
+
 template <typename Function> Function findLibraryFunction(HMODULE module, const char* name)
 {
     if (module == nullptr)
@@ -19,7 +22,17 @@ template <typename Function> Function findLibraryFunction(HMODULE module, const 
 template <typename Function> Function findSystemLibraryFunction(const wchar_t* library, const char* name)
 {
     HMODULE module = GetModuleHandleW(library);
-    if (module == nullptr)
-        module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) {
+        // The full path in the system folder: no other folder is searched (LoadLibraryExW's
+        // LOAD_LIBRARY_SEARCH_SYSTEM32 is missing on systems without its update).
+        wchar_t path[MAX_PATH];
+        const UINT folderChars = GetSystemDirectoryW(path, MAX_PATH);
+        const size_t nameChars = wcslen(library);
+        if (folderChars == 0 || folderChars + 1 + nameChars >= MAX_PATH)
+            return nullptr;
+        path[folderChars] = L'\\';
+        memcpy(path + folderChars + 1, library, (nameChars + 1) * sizeof(wchar_t));
+        module = LoadLibraryW(path);
+    }
     return findLibraryFunction<Function>(module, name);
 }
