@@ -1,8 +1,9 @@
 #pragma once
 // The road between the option boxes and the product key, which the dialog and the console
-// companion both travel: every load and every save builds a fresh MemoryData (flag 0), uses its
-// two option records (and the general settings flag behind "Track DllMain hook") and discards
-// it. The callers open and close the product key themselves (mode 0 to load, 1 to save) and
+// companion both travel: every save builds a fresh MemoryData (flag 0), uses its two option
+// records (and the general settings flag behind "Track DllMain hook") and discards it; every
+// load reads the same records and flag into a hookOptionRecords, which holds them as a fresh
+// MemoryData does. The callers open and close the product key themselves (mode 0 to load, 1 to save) and
 // report a key that cannot be opened with kRegistryErrorText.
 //
 // Box states are in the order of kHookOptionBoxes (hookOptionBoxes.h), 0 or 1.
