@@ -29,6 +29,20 @@ BOOL fail(regFileReport& report, regFileFailure failure, const std::wstring& mes
     return FALSE;
 }
 
+// The boundary of the two public operations: running out of memory is their failure, reported
+// as outOfMemory with `message` alone (what was counted before is not reported).
+template <typename Operation>
+BOOL failsWhenOutOfMemory(regFileReport& report, const wchar_t* message, Operation operation)
+{
+    report = regFileReport();
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        report = regFileReport();
+        return fail(report, regFileFailure::outOfMemory, message);
+    }
+}
+
 // ---- export
 
 // Every value of an open key, in the registry's order. The walk starts again when a value
@@ -170,17 +184,11 @@ BOOL exportKeyOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileRe
 
 BOOL regFile::exportKey(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
 {
-    report = regFileReport();
-    try {
+    return failsWhenOutOfMemory(report, L"There is not enough memory to export the key.", [&] {
         if (!filePath || !*filePath)
             return fail(report, regFileFailure::fileUnwritable, L"No file name was given.");
         return exportKeyOrThrow(keyPath, filePath, report);
-    } catch (const std::bad_alloc&) {
-        report = regFileReport();
-        report.failure = regFileFailure::outOfMemory;
-        report.message = L"There is not enough memory to export the key.";
-        return FALSE;
-    }
+    });
 }
 
 
@@ -360,15 +368,10 @@ BOOL importFileOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileR
 
 BOOL regFile::importFile(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
 {
-    report = regFileReport();
-    try {
-        if (!filePath || !*filePath)
-            return fail(report, regFileFailure::fileUnreadable, L"No file name was given.");
-        return importFileOrThrow(keyPath, filePath, report);
-    } catch (const std::bad_alloc&) {
-        report = regFileReport();
-        report.failure = regFileFailure::outOfMemory;
-        report.message = L"There is not enough memory to import the file; it may have been imported in part.";
-        return FALSE;
-    }
+    return failsWhenOutOfMemory(
+        report, L"There is not enough memory to import the file; it may have been imported in part.", [&] {
+            if (!filePath || !*filePath)
+                return fail(report, regFileFailure::fileUnreadable, L"No file name was given.");
+            return importFileOrThrow(keyPath, filePath, report);
+        });
 }

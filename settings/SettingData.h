@@ -172,7 +172,8 @@ public:
     void addBuiltInTestHostEntry();
     // Adds the newer test host names to stored test console entries that have only the old ones.
     void upgradeTestHostEntries();
-    // clearApplicationsToMonitor, then a copy of each record of other, in order.
+    // clearApplicationsToMonitor, then a copy of each record of other, in order. Without memory
+    // for a copy: std::bad_alloc (the list then holds the records copied so far).
     void copyApplicationsToMonitor(const SettingData& other);
     // The first record whose matchesLaunch(exe, dll) holds, or null.
     applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;

@@ -589,8 +589,7 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
             break;
         const bool set = outOfMemoryFails(false, [&] {
             const std::wstring text = textOf(*name);
-            map.SetAt(text.c_str(), number);
-            return map.PLookup(text.c_str()) != nullptr; // false: no entry could be made
+            return map.SetAt(text.c_str(), number); // false: no entry could be made
         });
         if (!set)
             return false;
