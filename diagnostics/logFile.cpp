@@ -137,7 +137,7 @@ public:
     void addDecimal(int value)
     {
         char text[16];
-        const int length = wsprintfA(text, "%d", value);
+        const int length = std::snprintf(text, sizeof text, "%d", value);
         add(text, static_cast<SIZE_T>(length));
     }
     void addBlanks(int count)
