@@ -495,7 +495,7 @@ bool readWriteSettingsToFile::writeStringArray(const wchar_t* log, const CVector
     bool ok = true;
     unsigned int count = values.GetCount();
     for (unsigned int i = 0; i < count; ++i) {
-        stubString* item = values.GetAt(i);
+        const stubString* item = values.GetAt(i);
         if (!item)
             continue;
         const valueName itemName = valueName::numberItem(base, i);
