@@ -1,0 +1,138 @@
+#pragma once
+// What the support bundle gathers, collector by collector, and the facts its report shows.
+//
+// Every collector records what it did (collected, absent, failed with the system's error text)
+// and goes on: one that fails never stops the others. Only a file of the bundle that cannot be
+// written stops the run (bundleOutput::failed), because then there is no bundle to hand over.
+#include "appConsole/bundleRedaction.h"
+#include "optionBoxes/hookOptionBoxes.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+enum class collectorStatus { collected, absent, failed };
+
+struct bundleFileEntry {
+    std::wstring name; // inside the bundle
+    unsigned long long bytes = 0;
+    std::string sha256;
+};
+
+struct collectorRecord {
+    std::wstring name;
+    collectorStatus status = collectorStatus::collected;
+    std::wstring error; // failed: the system's text; absent: what is missing
+    std::wstring note;  // what the user should know about the files (cut, redacted ...)
+    std::vector<bundleFileEntry> files;
+    double seconds = 0;
+    // hookLog: the file's size and whether only its end was taken
+    bool truncated = false;
+    unsigned long long originalBytes = 0;
+};
+
+// The bundle's folder while it is built: every file goes through write(), which redacts it
+// (when asked), writes it with writeWholeFile, hashes it and keeps it for the zip.
+class bundleOutput {
+public:
+    bundleOutput(const std::wstring& folder, const bundleRedaction& redaction) : folder_(folder), redaction_(redaction)
+    {
+    }
+    // TRUE when written; FALSE sets failed() with the reason.
+    BOOL write(collectorRecord& record, const std::wstring& name, const std::string& bytes);
+
+    const std::wstring& folder() const { return folder_; }
+    const bundleRedaction& redaction() const { return redaction_; }
+    bool failed() const { return !failure_.empty(); }
+    const std::wstring& failure() const { return failure_; }
+    struct file {
+        std::wstring name;
+        std::string bytes;
+    };
+    const std::vector<file>& files() const { return files_; }
+
+private:
+    std::wstring folder_;
+    const bundleRedaction& redaction_;
+    std::vector<file> files_;
+    std::wstring failure_;
+};
+
+// One row of a table in the report: a name and its cells.
+struct factRow {
+    std::wstring name;
+    std::vector<std::wstring> cells;
+    bool marked = false; // differs (from the defaults, between the keys)
+};
+
+struct visualStudioRow {
+    std::wstring displayName, version, installFolder, debugHelpFolder, debugHelpVersion, supplier;
+};
+
+// Everything the report shows, gathered by the collectors.
+struct bundleFacts {
+    std::wstring programVersion;
+    std::wstring timeUtc; // ISO 8601
+    bool redacted = true;
+
+    bool productKeyOpened = false;
+    std::wstring productKeyError;
+
+    UINT boxStates[kHookOptionBoxCount] = {};
+    std::wstring hookLogPath;
+    bool hookLogPresent = false;
+    unsigned long long hookLogBytes = 0;
+    std::wstring hookLogWritten; // UTC, ISO 8601
+    std::wstring hookLogError;
+    std::vector<std::wstring> hookLogLastLines;
+
+    bool settingsLoaded = false;
+    std::vector<factRow> settingsItems; // name, type, value, default; marked: differs
+
+    std::wstring keyTitles[3];
+    std::wstring keyPaths[3];
+    std::wstring keyStates[3];    // "present", "absent", or the failure
+    std::vector<factRow> keyValues; // value name; one cell per key; marked: not the same in all
+
+    std::vector<factRow> windowsVersion; // record field, reported, actual
+    std::vector<factRow> windowsTests;   // test, answer
+
+    bool toolsSearched = false;
+    std::vector<visualStudioRow> installations;
+    std::wstring chosenDebugHelpFolder, chosenDebugHelpDescription;
+
+    std::wstring archivePath;
+    bool archivePresent = false;
+    unsigned long long archiveBytes = 0;
+    std::wstring archiveLoad;                 // "loads" or why it does not
+    std::vector<factRow> archiveSections;     // section, version
+};
+
+struct collectOptions {
+    bool redact = true;
+    unsigned long long logBytes = 16ULL * 1024 * 1024;
+    bool searchDevelopmentTools = true;
+    std::wstring archiveFilePath; // empty: the settings archive file's own path
+};
+
+// The collectors, in the order they run. Each fills its record and its part of `facts`;
+// `redaction` gets the secrets that the settings add (host name, address).
+void collectProductKey(bundleFacts& facts, collectorRecord& record);
+void collectHookOptions(bundleFacts& facts, collectorRecord& record);
+void collectHookLog(const collectOptions& options, bundleFacts& facts, bundleOutput& output, collectorRecord& record);
+void collectSettings(bundleFacts& facts, collectorRecord& record, bundleRedaction& redaction);
+// target 0 the current user, 1 the default user profile, 2 the LocalService account.
+void collectProductKeyFile(int target, bundleFacts& facts, bundleOutput& output, collectorRecord& record);
+void finishKeyValues(bundleFacts& facts);
+void collectWindowsVersion(bundleFacts& facts, collectorRecord& record);
+void collectDevelopmentTools(const collectOptions& options, bundleFacts& facts, collectorRecord& record);
+void collectSettingsArchive(const collectOptions& options, bundleFacts& facts, bundleOutput& output,
+                            collectorRecord& record);
+
+// The registry path of each target's product key; FALSE when it cannot be named (the
+// LocalService account's identifier is unknown).
+BOOL productKeyPathOf(int target, std::wstring& path);
+
+// UTC FILETIME as "yyyy-mm-ddThh:mm:ssZ".
+std::wstring isoTime(const FILETIME& utc);
