@@ -15,6 +15,28 @@ namespace {
 
 const size_t kShortestSecret = 2;
 
+bool wordCharacter(unsigned value)
+{
+    return (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z') ||
+           value == '_' || value >= 0x80;
+}
+
+// Whether the unit of `unit` bytes (1, 2 little-endian, -2 big-endian) at `at` is part of a word.
+bool wordAt(const unsigned char* data, size_t size, size_t at, int unit)
+{
+    if (unit == 1)
+        return at < size && wordCharacter(data[at]);
+    if (at + 2 > size)
+        return false;
+    const unsigned value = unit == 2 ? (data[at] | (data[at + 1] << 8)) : ((data[at] << 8) | data[at + 1]);
+    return value != 0 && (value < 0x80 ? wordCharacter(value) : iswalpha(static_cast<wint_t>(value)) != 0);
+}
+
+bool wideWord(wchar_t c)
+{
+    return c < 0x80 ? wordCharacter(c) : iswalpha(static_cast<wint_t>(c)) != 0;
+}
+
 unsigned char fold(unsigned char byte)
 {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32) : byte;
@@ -74,22 +96,23 @@ void bundleRedaction::add(const std::wstring& text, const std::wstring& placehol
     entry.placeholder = placeholder;
     const std::wstring forms[] = {text, changedCase(text, false), changedCase(text, true)};
     for (const std::wstring& form : forms) {
-        const std::pair<std::string, std::string> encodings[] = {
-            {utf16(form, false), utf16(placeholder, false)},
-            {utf16(form, true), utf16(placeholder, true)},
-            {narrow(form, CP_UTF8), narrow(placeholder, CP_UTF8)},
-            {narrow(form, CP_ACP), narrow(placeholder, CP_ACP)},
+        const secret::form encodings[] = {
+            {utf16(form, false), utf16(placeholder, false), 2},
+            {utf16(form, true), utf16(placeholder, true), -2},
+            {narrow(form, CP_UTF8), narrow(placeholder, CP_UTF8), 1},
+            {narrow(form, CP_ACP), narrow(placeholder, CP_ACP), 1},
         };
-        for (const auto& encoding : encodings) {
-            if (encoding.first.size() < kShortestSecret)
+        for (const secret::form& encoding : encodings) {
+            if (encoding.secret.size() < kShortestSecret)
                 continue;
-            std::string folded = encoding.first;
-            for (char& c : folded)
+            secret::form folded = encoding;
+            for (char& c : folded.secret)
                 c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-            const bool known = std::any_of(entry.encoded.begin(), entry.encoded.end(),
-                                           [&](const std::pair<std::string, std::string>& e) { return e.first == folded; });
+            const bool known = std::any_of(entry.encoded.begin(), entry.encoded.end(), [&](const secret::form& e) {
+                return e.secret == folded.secret && e.unit == folded.unit;
+            });
             if (!known)
-                entry.encoded.emplace_back(folded, encoding.second);
+                entry.encoded.push_back(folded);
         }
     }
     secrets_.push_back(entry);
@@ -140,7 +163,9 @@ std::wstring bundleRedaction::text(const std::wstring& text) const
             const size_t length = entry.text.size();
             if (i + length <= text.size() &&
                 CompareStringOrdinal(text.data() + i, static_cast<int>(length), entry.text.data(),
-                                     static_cast<int>(length), TRUE) == CSTR_EQUAL) {
+                                     static_cast<int>(length), TRUE) == CSTR_EQUAL &&
+                !(i > 0 && wideWord(text[i - 1]) && wideWord(text[i])) &&
+                !(i + length < text.size() && wideWord(text[i + length]) && wideWord(text[i + length - 1]))) {
                 found = &entry;
                 break;
             }
@@ -165,8 +190,8 @@ std::string bundleRedaction::bytes(const std::string& bytes) const
     // One pass over the bytes: only a byte that starts some form is looked at further.
     bool starts[256] = {};
     for (const secret& entry : secrets_)
-        for (const auto& encoding : entry.encoded)
-            starts[static_cast<unsigned char>(encoding.first[0])] = true;
+        for (const secret::form& encoding : entry.encoded)
+            starts[static_cast<unsigned char>(encoding.secret[0])] = true;
     std::string result;
     result.reserve(bytes.size());
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -177,19 +202,28 @@ std::string bundleRedaction::bytes(const std::string& bytes) const
             ++i;
             continue;
         }
-        const std::pair<std::string, std::string>* found = nullptr;
+        const secret::form* found = nullptr;
         for (const secret& entry : secrets_) {
-            for (const auto& encoding : entry.encoded) {
-                const std::string& form = encoding.first;
+            for (const secret::form& encoding : entry.encoded) {
+                const std::string& form = encoding.secret;
                 if (i + form.size() > size)
                     continue;
                 size_t k = 0;
                 while (k < form.size() && fold(data[i + k]) == static_cast<unsigned char>(form[k]))
                     ++k;
-                if (k == form.size()) {
-                    found = &encoding;
-                    break;
-                }
+                if (k != form.size())
+                    continue;
+                // Whole words only, judged where the secret itself starts or ends with a word
+                // character.
+                const size_t width = encoding.unit < 0 ? 2 : static_cast<size_t>(encoding.unit);
+                const bool startsWord = wordAt(data, size, i, encoding.unit);
+                const bool endsWord = wordAt(data, size, i + form.size() - width, encoding.unit);
+                if (startsWord && i >= width && wordAt(data, size, i - width, encoding.unit))
+                    continue;
+                if (endsWord && wordAt(data, size, i + form.size(), encoding.unit))
+                    continue;
+                found = &encoding;
+                break;
             }
             if (found)
                 break;
@@ -199,8 +233,8 @@ std::string bundleRedaction::bytes(const std::string& bytes) const
             continue;
         }
         result.append(bytes, copied, i - copied);
-        result += found->second;
-        i += found->first.size();
+        result += found->placeholder;
+        i += found->secret.size();
         copied = i;
     }
     result.append(bytes, copied, std::string::npos);

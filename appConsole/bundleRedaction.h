@@ -4,9 +4,10 @@
 // replaced by placeholders, in wide texts and in file bytes in every encoding that the
 // bundle's files use (UTF-16LE and UTF-16BE, UTF-8 and the ANSI code page).
 //
-// Matching ignores case (as Windows compares names and paths), longer secrets go first (the
-// profile folder before the user name inside it), and a secret shorter than two characters is
-// not looked for (it would match everywhere).
+// Matching ignores case (as Windows compares names and paths), takes whole words only (a
+// secret with a letter, digit or '_' right before or after it is another word: a computer
+// named "VM" is not in "LogVMProtect"), longer secrets go first (the profile folder before the
+// user name inside it), and a secret shorter than two characters is not looked for.
 #include <windows.h>
 
 #include <string>
@@ -37,8 +38,13 @@ private:
     struct secret {
         std::wstring text;
         std::wstring placeholder;
-        // (the secret with ASCII letters in lower case, the placeholder), in each encoding
-        std::vector<std::pair<std::string, std::string>> encoded;
+        // The secret in one encoding, ASCII letters in lower case, and the placeholder in it.
+        struct form {
+            std::string secret;
+            std::string placeholder;
+            int unit; // 1: 8-bit text; 2: UTF-16LE; -2: UTF-16BE
+        };
+        std::vector<form> encoded;
     };
     std::vector<secret> secrets_;
 };
