@@ -439,9 +439,11 @@ void collectSettings(bundleFacts& facts, collectorRecord& record, bundleRedactio
         redaction.add(settings->hostName.c_str(), kHostPlaceholder);
         if (settings->ipAddress != 0) {
             redaction.add(dottedAddress(settings->ipAddress), kAddressPlaceholder);
-            // As the item description (0x0a0b0c0d) and a .reg file (dword:0a0b0c0d) write it.
+            // As the item description (0x0a0b0c0d), a .reg file (dword:0a0b0c0d) and the
+            // report's key values (0x0a0b0c0d (168496141)) write it.
             redaction.add(hex32(settings->ipAddress), kAddressPlaceholder);
             redaction.add(hex32(settings->ipAddress).substr(2), kAddressPlaceholder);
+            redaction.add(std::to_wstring(settings->ipAddress), kAddressPlaceholder);
         }
     }
     std::vector<factRow> rows = describe(*settings);
