@@ -252,6 +252,57 @@ std::wstring archiveCauseText(int cause)
 
 } // namespace
 
+std::vector<std::wstring> lastTextLines(const std::string& bytes, size_t count)
+{
+    // UTF-16LE when many high bytes of the first 4 KiB are zero (a cap may have cut the file at
+    // an odd byte, so either parity counts; a mark at the start is dropped); else UTF-8 when
+    // the last 64 KiB read as UTF-8, else the ANSI code page.
+    std::wstring text;
+    const size_t sample = bytes.size() < 4096 ? bytes.size() : 4096;
+    size_t zeros[2] = {0, 0};
+    for (size_t i = 0; i < sample; ++i)
+        zeros[i & 1] += bytes[i] == '\0';
+    const size_t parity = zeros[0] > zeros[1] ? 1 : 0; // where the low bytes are
+    if (sample >= 2 && zeros[1 - parity] * 4 > sample / 2 && zeros[parity] * 8 < sample) {
+        size_t from = bytes.size() > 131072 ? bytes.size() - 131072 : 0;
+        if ((from & 1) != parity)
+            ++from;
+        if (from == 0 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+            from = 2;
+        for (size_t i = from; i + 1 < bytes.size(); i += 2)
+            text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    } else if (!bytes.empty()) {
+        const size_t from = bytes.size() > 65536 ? bytes.size() - 65536 : 0;
+        const char* start = bytes.data() + from;
+        const int length = static_cast<int>(bytes.size() - from);
+        UINT codePage = CP_UTF8;
+        int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, start, length, nullptr, 0);
+        if (chars <= 0) {
+            codePage = CP_ACP;
+            chars = MultiByteToWideChar(CP_ACP, 0, start, length, nullptr, 0);
+        }
+        if (chars > 0) {
+            text.assign(static_cast<size_t>(chars), L'\0');
+            MultiByteToWideChar(codePage, 0, start, length, &text[0], chars);
+        }
+    }
+    std::vector<std::wstring> lines;
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == L'\n' || text[end - 1] == L'\r'))
+        --end;
+    while (end > 0 && lines.size() < count) {
+        size_t start = text.rfind(L'\n', end - 1);
+        start = start == std::wstring::npos ? 0 : start + 1;
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.insert(lines.begin(), line);
+        end = start > 0 ? start - 1 : 0;
+    }
+    return lines;
+}
+
 BOOL bundleOutput::write(collectorRecord& record, const std::wstring& name, const std::string& original)
 {
     if (failed())
@@ -374,45 +425,7 @@ void collectHookLog(const collectOptions& options, bundleFacts& facts, bundleOut
         record.note = L"the last " + std::to_wstring(bytes.size()) + L" bytes of " + std::to_wstring(total) +
                       L" (the cap is " + std::to_wstring(options.logBytes) + L" bytes)";
 
-    // Its last lines for the report, in the encoding the bytes look like.
-    std::wstring text;
-    size_t zeros = 0;
-    for (size_t i = 1; i < bytes.size() && i < 4096; i += 2)
-        zeros += bytes[i] == '\0';
-    if (bytes.size() >= 2 && zeros * 4 > (bytes.size() < 4096 ? bytes.size() : 4096) / 2 / 2) {
-        for (size_t i = (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') ? 2 : 0; i + 1 < bytes.size();
-             i += 2)
-            text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    } else {
-        const size_t from = bytes.size() > 65536 ? bytes.size() - 65536 : 0;
-        const char* start = bytes.data() + from;
-        const int length = static_cast<int>(bytes.size() - from);
-        UINT codePage = CP_UTF8;
-        int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, start, length, nullptr, 0);
-        if (chars <= 0) {
-            codePage = CP_ACP;
-            chars = MultiByteToWideChar(CP_ACP, 0, start, length, nullptr, 0);
-        }
-        if (chars > 0) {
-            text.assign(static_cast<size_t>(chars), L'\0');
-            MultiByteToWideChar(codePage, 0, start, length, &text[0], chars);
-        }
-    }
-    std::vector<std::wstring> lines;
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == L'\n' || text[end - 1] == L'\r'))
-        --end;
-    while (end > 0 && lines.size() < kLastLogLines) {
-        size_t start = text.rfind(L'\n', end - 1);
-        start = start == std::wstring::npos ? 0 : start + 1;
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        lines.insert(lines.begin(), line);
-        end = start > 0 ? start - 1 : 0;
-    }
-    facts.hookLogLastLines.swap(lines);
+    facts.hookLogLastLines = lastTextLines(bytes, kLastLogLines);
 
     if (!output.write(record, L"hook-log.txt", bytes))
         record.status = collectorStatus::failed;

@@ -134,5 +134,10 @@ void collectSettingsArchive(const collectOptions& options, bundleFacts& facts, b
 // LocalService account's identifier is unknown).
 BOOL productKeyPathOf(int target, std::wstring& path);
 
+// The last `count` lines of a log's bytes (of any encoding the hook engine writes: UTF-16LE,
+// UTF-8 or the ANSI code page), without their line ends. The bytes may be anything: they are
+// only decoded, never trusted.
+std::vector<std::wstring> lastTextLines(const std::string& bytes, size_t count);
+
 // UTC FILETIME as "yyyy-mm-ddThh:mm:ssZ".
 std::wstring isoTime(const FILETIME& utc);
