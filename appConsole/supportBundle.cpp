@@ -21,6 +21,8 @@ const size_t kCollectorCount = sizeof kCollectorNames / sizeof kCollectorNames[0
 namespace {
 
 const wchar_t kVersion[] = L"1.0.0.1";
+// zlib's fastest level: a log compresses well at any level, and collect is waited for.
+const int kZipLevel = 1;
 
 
 std::string utf8(const std::wstring& text)
@@ -157,7 +159,7 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     bundleRedaction redaction;
     if (request.options.redact)
         redaction.addUserSecrets();
-    bundleOutput output(temporary, redaction);
+    bundleOutput output(temporary, redaction, kZipLevel);
     bundleFacts facts;
     facts.programVersion = kVersion;
     facts.timeUtc = isoTime(nowUtc);
@@ -201,17 +203,22 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     if (!written)
         return notWritten(output.failure(), temporary, err);
 
+    if (!output.finish(records))
+        return notWritten(output.failure(), temporary, err);
     collectorRecord manifestRecord;
-    if (!output.write(manifestRecord, L"manifest.json", utf8(manifestText(facts, records, redaction))))
+    if (!output.write(manifestRecord, L"manifest.json", utf8(manifestText(facts, records, redaction))) ||
+        !output.finish(records))
         return notWritten(output.failure(), temporary, err);
 
     // The zip: the manifest first, then the files in the order they were written.
-    zipWriter zip(6);
+    zipWriter zip(kZipLevel);
     std::wstring zipError;
-    const std::vector<bundleOutput::file>& files = output.files();
-    bool zipped = zip.add(files.back().name, files.back().bytes.data(), files.back().bytes.size(), local, zipError);
-    for (size_t i = 0; zipped && i + 1 < files.size(); ++i)
-        zipped = zip.add(files[i].name, files[i].bytes.data(), files[i].bytes.size(), local, zipError) != FALSE;
+    const std::vector<std::unique_ptr<bundleOutput::file>>& files = output.files();
+    bool zipped = true;
+    for (size_t i = 0; zipped && i < files.size(); ++i) {
+        const bundleOutput::file& entry = *files[(i + files.size() - 1) % files.size()];
+        zipped = zip.addPacked(entry.name, entry.bytes.data(), entry.bytes.size(), entry.packed, local, zipError) != FALSE;
+    }
     std::string zipBytes;
     if (!zipped || !zip.finish(zipBytes, zipError))
         return notWritten(L"the zip cannot be made: " + zipError, temporary, err);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -303,28 +304,112 @@ std::vector<std::wstring> lastTextLines(const std::string& bytes, size_t count)
     return lines;
 }
 
+namespace {
+
+// Files from this size on are hashed and packed on a thread of their own.
+const size_t kConcurrentFileBytes = 1024 * 1024;
+
+bool hashOf(bundleOutput::file& entry)
+{
+    entry.sha256 = sha256Hex(entry.bytes.data(), entry.bytes.size());
+    return !entry.sha256.empty();
+}
+
+bool packOf(bundleOutput::file& entry, int level)
+{
+    return zipWriter::pack(entry.bytes.data(), entry.bytes.size(), level, entry.packed) != FALSE;
+}
+
+template <typename Result>
+Result resultOf(std::future<Result>& work, Result failed)
+{
+    try {
+        return work.valid() ? work.get() : failed;
+    } catch (const std::exception&) {
+        return failed;
+    }
+}
+
+} // namespace
+
+bundleOutput::~bundleOutput()
+{
+    for (const std::unique_ptr<file>& entry : files_) {
+        if (entry->writing.valid())
+            entry->writing.wait();
+        if (entry->hashing.valid())
+            entry->hashing.wait();
+        if (entry->packing.valid())
+            entry->packing.wait();
+    }
+}
+
 BOOL bundleOutput::write(collectorRecord& record, const std::wstring& name, const std::string& original)
 {
     if (failed())
         return FALSE;
     try {
-        file entry{name, redaction_.active() ? redaction_.bytes(original) : original};
-        const DWORD status = writeWholeFile(folder_ + L"\\" + name, entry.bytes);
-        if (status != ERROR_SUCCESS) {
-            failure_ = L"the file " + folder_ + L"\\" + name + L" cannot be written: " + errorText(status);
-            return FALSE;
-        }
+        std::unique_ptr<file> entry(new file);
+        entry->name = name;
+        entry->bytes = redaction_.active() ? redaction_.bytes(original) : original;
         bundleFileEntry listed;
         listed.name = name;
-        listed.bytes = entry.bytes.size();
-        listed.sha256 = sha256Hex(entry.bytes.data(), entry.bytes.size());
+        listed.bytes = entry->bytes.size();
         record.files.push_back(listed);
+        file* work = entry.get();
+        const int level = zipLevel_;
+        const std::wstring path = folder_ + L"\\" + name;
         files_.push_back(std::move(entry));
+        if (work->bytes.size() >= kConcurrentFileBytes) {
+            try {
+                work->writing = std::async(std::launch::async, [work, path] { return writeWholeFile(path, work->bytes); });
+                work->hashing = std::async(std::launch::async, [work] { return hashOf(*work); });
+                work->packing = std::async(std::launch::async, [work, level] { return packOf(*work, level); });
+                return TRUE;
+            } catch (const std::system_error&) {
+                // No thread to be had: what was not started is done by finish().
+            }
+        }
+        const DWORD status = work->writing.valid() ? resultOf(work->writing, DWORD(ERROR_NOT_ENOUGH_MEMORY))
+                                                   : writeWholeFile(path, work->bytes);
+        if (status != ERROR_SUCCESS) {
+            failure_ = L"the file " + path + L" cannot be written: " + errorText(status);
+            return FALSE;
+        }
+        const bool hashed = work->hashing.valid() ? resultOf(work->hashing, false) : hashOf(*work);
+        const bool packed = work->packing.valid() ? resultOf(work->packing, false) : packOf(*work, level);
+        if (!hashed || !packed) {
+            failure_ = L"the file " + name + L" cannot be hashed or packed";
+            return FALSE;
+        }
+        work->ready = true;
         return TRUE;
     } catch (const std::bad_alloc&) {
         failure_ = L"there is not enough memory for the file " + name;
         return FALSE;
     }
+}
+
+BOOL bundleOutput::finish(std::vector<collectorRecord>& records)
+{
+    for (const std::unique_ptr<file>& entry : files_) {
+        if (entry->ready)
+            continue;
+        const DWORD status = resultOf(entry->writing, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+        const bool hashed = resultOf(entry->hashing, false);
+        const bool packed = resultOf(entry->packing, false);
+        if (status != ERROR_SUCCESS && !failed())
+            failure_ = L"the file " + folder_ + L"\\" + entry->name + L" cannot be written: " + errorText(status);
+        else if ((!hashed || !packed) && !failed())
+            failure_ = L"the file " + entry->name + L" cannot be hashed or packed";
+        entry->ready = status == ERROR_SUCCESS && hashed && packed;
+    }
+    for (collectorRecord& record : records)
+        for (bundleFileEntry& listed : record.files)
+            for (const std::unique_ptr<file>& entry : files_)
+                if (entry->name == listed.name)
+                    listed.sha256 = entry->sha256;
+    return failed() ? FALSE : TRUE;
 }
 
 std::wstring isoTime(const FILETIME& utc)
@@ -728,7 +813,7 @@ void collectSettingsArchive(const collectOptions& options, bundleFacts& facts, b
         record.status = collectorStatus::failed;
         return;
     }
-    if (output.redaction().active() && output.files().back().bytes != original)
+    if (output.redaction().active() && output.files().back()->bytes != original)
         record.note += (record.note.empty() ? L"" : L"; ") +
                        std::wstring(L"redacted: its texts' lengths no longer match, for reading, not for loading");
 }

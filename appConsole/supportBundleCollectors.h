@@ -6,9 +6,12 @@
 // written stops the run (bundleOutput::failed), because then there is no bundle to hand over.
 #include "appConsole/bundleRedaction.h"
 #include "optionBoxes/hookOptionBoxes.h"
+#include "platform/support/zipWriter.h"
 
 #include <windows.h>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,29 +36,48 @@ struct collectorRecord {
 };
 
 // The bundle's folder while it is built: every file goes through write(), which redacts it
-// (when asked), writes it with writeWholeFile, hashes it and keeps it for the zip.
+// (when asked), writes it with writeWholeFile and keeps it for the zip. A large file's write,
+// SHA-256 and deflate run on threads of their own (each only reads the bytes) while the next
+// collectors work; finish() waits for them and puts the hashes into the records.
 class bundleOutput {
 public:
-    bundleOutput(const std::wstring& folder, const bundleRedaction& redaction) : folder_(folder), redaction_(redaction)
+    bundleOutput(const std::wstring& folder, const bundleRedaction& redaction, int zipLevel)
+        : folder_(folder), redaction_(redaction), zipLevel_(zipLevel)
     {
     }
-    // TRUE when written; FALSE sets failed() with the reason.
+    bundleOutput(const bundleOutput&) = delete;
+    bundleOutput& operator=(const bundleOutput&) = delete;
+    ~bundleOutput();
+
+    // TRUE when written (or, for a large file, being written); FALSE sets failed() with the reason.
     BOOL write(collectorRecord& record, const std::wstring& name, const std::string& bytes);
+    // Waits for every file's write, hash and packed zip entry and fills the hashes of
+    // `records`' files. FALSE (failed() set) when one could not be written or made.
+    BOOL finish(std::vector<collectorRecord>& records);
 
     const std::wstring& folder() const { return folder_; }
     const bundleRedaction& redaction() const { return redaction_; }
     bool failed() const { return !failure_.empty(); }
     const std::wstring& failure() const { return failure_; }
+
     struct file {
         std::wstring name;
-        std::string bytes;
+        std::string bytes; // as written
+        std::string sha256;
+        zipPackedEntry packed;
+        bool ready = false; // written, sha256 and packed made
+        std::future<DWORD> writing;
+        std::future<bool> hashing;
+        std::future<bool> packing;
     };
-    const std::vector<file>& files() const { return files_; }
+    // In the order written; a file's address stays while the output lives.
+    const std::vector<std::unique_ptr<file>>& files() const { return files_; }
 
 private:
     std::wstring folder_;
     const bundleRedaction& redaction_;
-    std::vector<file> files_;
+    int zipLevel_;
+    std::vector<std::unique_ptr<file>> files_;
     std::wstring failure_;
 };
 

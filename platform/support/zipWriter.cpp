@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -98,8 +99,37 @@ unsigned long zipCrc32(const void* data, size_t bytes)
     return static_cast<unsigned long>(crc);
 }
 
+BOOL zipWriter::pack(const void* data, size_t bytes, int level, zipPackedEntry& entry)
+{
+    try {
+        zipPackedEntry result;
+        const unsigned char* in = static_cast<const unsigned char*>(data);
+        result.crc = zipCrc32(in, bytes);
+        if (bytes > 0 && bytes <= kMaxField && deflateBytes(in, bytes, level, result.packed) &&
+            result.packed.size() < bytes)
+            result.deflated = true;
+        else
+            std::string().swap(result.packed);
+        entry = std::move(result);
+        return TRUE;
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
 BOOL zipWriter::add(const std::wstring& name, const void* data, size_t bytes, const SYSTEMTIME& localTime,
                     std::wstring& error)
+{
+    zipPackedEntry entry;
+    if (!pack(data, bytes, level_, entry)) {
+        error = L"there is not enough memory for the zip";
+        return FALSE;
+    }
+    return addPacked(name, data, bytes, entry, localTime, error);
+}
+
+BOOL zipWriter::addPacked(const std::wstring& name, const void* data, size_t bytes, const zipPackedEntry& entry,
+                          const SYSTEMTIME& localTime, std::wstring& error)
 {
     if (finished_) {
         error = L"the zip is finished already";
@@ -121,12 +151,9 @@ BOOL zipWriter::add(const std::wstring& name, const void* data, size_t bytes, co
             return FALSE;
         }
         const unsigned char* in = static_cast<const unsigned char*>(data);
-        const unsigned long crc = zipCrc32(in, bytes);
-        std::string packed;
-        unsigned method = kStored;
-        if (bytes > 0 && deflateBytes(in, bytes, level_, packed) && packed.size() < bytes)
-            method = kDeflated;
-        const size_t stored = method == kDeflated ? packed.size() : bytes;
+        const unsigned long crc = entry.crc;
+        const unsigned method = entry.deflated ? kDeflated : kStored;
+        const size_t stored = entry.deflated ? entry.packed.size() : bytes;
         const unsigned long long offset = body_.size();
         if (offset + 30 + utf8.size() + stored > kMaxField) {
             error = L"the zip would grow beyond 4 GiB, which needs zip64 records";
@@ -148,8 +175,8 @@ BOOL zipWriter::add(const std::wstring& name, const void* data, size_t bytes, co
         put16(body_, static_cast<unsigned>(utf8.size()));
         put16(body_, 0); // no extra field
         body_ += utf8;
-        if (method == kDeflated)
-            body_ += packed;
+        if (entry.deflated)
+            body_ += entry.packed;
         else if (bytes > 0)
             body_.append(reinterpret_cast<const char*>(in), bytes);
 

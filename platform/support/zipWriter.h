@@ -16,6 +16,15 @@
 #include <cstddef>
 #include <string>
 
+// One entry's data as the zip holds it: its CRC-32 and either its deflated bytes or, when
+// deflate would not make it smaller, the original bytes stored. Made by zipWriter::pack, which
+// touches nothing shared: entries may be packed on several threads at once.
+struct zipPackedEntry {
+    unsigned long crc = 0;
+    bool deflated = false;
+    std::string packed; // the deflated bytes (empty when stored)
+};
+
 class zipWriter {
 public:
     // `level`: zlib's compression level, 1 (fastest) to 9 (smallest); -1 zlib's default.
@@ -27,6 +36,12 @@ public:
     // modification time (zip stores local time, to two seconds; years before 1980 are 1980).
     BOOL add(const std::wstring& name, const void* data, size_t bytes, const SYSTEMTIME& localTime,
              std::wstring& error);
+    // The same in two steps: pack the bytes (at `level`, as the constructor takes it), then add
+    // the packed entry with the same bytes. FALSE from pack only when memory runs out.
+    static BOOL pack(const void* data, size_t bytes, int level, zipPackedEntry& entry);
+    BOOL addPacked(const std::wstring& name, const void* data, size_t bytes, const zipPackedEntry& entry,
+                   const SYSTEMTIME& localTime, std::wstring& error);
+    int level() const { return level_; }
 
     // The whole zip: the entries so far, then their central directory and its end record.
     // The writer can take no more entries afterwards.
