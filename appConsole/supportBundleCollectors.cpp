@@ -193,7 +193,10 @@ std::wstring valueText(const regFileValue& value)
         break;
     }
     static const wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text = L"hex(" + std::to_wstring(value.type) + L"):";
+    // As a .reg file writes it: hex: for REG_BINARY, hex(N): for every other type.
+    wchar_t prefix[32];
+    swprintf(prefix, 32, value.type == REG_BINARY ? L"hex:" : L"hex(%lx):", value.type);
+    std::wstring text = prefix;
     const size_t shown = bytes.size() < 64 ? bytes.size() : 64;
     for (size_t i = 0; i < shown; ++i) {
         if (i)
