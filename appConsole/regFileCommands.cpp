@@ -1,8 +1,8 @@
 #include "appConsole/regFileCommands.h"
 
 #include "appConsole/consoleCommands.h"
-#include "appConsole/regFile.h"
 #include "optionBoxes/hookOptionsRoad.h"
+#include "regFile/regFile.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "appConsole/supportBundleCollectors.h"
 
 #include "appConsole/bundleFiles.h"
-#include "appConsole/regFile.h"
-#include "appConsole/regFileReader.h"
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFile.h"
+#include "regFile/regFileReader.h"
+#include "regFile/regFileWriter.h"
 #include "environment/debugHelpChoice.h"
 #include "environment/visualStudioInfo.h"
 #include "environment/windowsVersion.h"

@@ -29,6 +29,12 @@ constexpr boxSection hooking = boxSection::hooking;
 constexpr boxSection execution = boxSection::execution;
 constexpr boxSection lower = boxSection::lower;
 
+// A box's value name and field, from the field's row (options/) or, for a general settings
+// flag, from its name, which is its value name.
+#define FHI(f) fhiDebugField::f.name, fhiSwitch(&_fhiDebugData::f)
+#define PHI(f) profilerHookDebugField::f.name, phiSwitch(&_profilerHookDebugData::f)
+#define GENERAL(f) SETTING_FIELD_TEXT(#f), generalFlag(&SettingData::f)
+
 } // namespace
 
 const wchar_t kHookingSectionTitle[] = L"Affects hooking speed";
@@ -36,34 +42,37 @@ const wchar_t kExecutionSectionTitle[] = L"Affects execution speed once hooking 
 
 // clang-format off
 const hookOptionBox kHookOptionBoxes[kHookOptionBoxCount] = {
-    {IDC_DO_DISASSEMBLY,                  L"Disassemble code for each potential line",     L"fhiDebugDoDisassembly",             fhiSwitch(&_fhiDebugData::fhiDebugDoDisassembly),                follow,      hooking},
-    {IDC_WRITE_DISASSEMBLY_TO_LOG,        L"Write disassembly to log file",                L"fhiDebugWriteDisassemblyToLog",     fhiSwitch(&_fhiDebugData::fhiDebugWriteDisassemblyToLog),        follow,      hooking},
-    {IDC_SHOW_DISASSEMBLY,                L"Show disassembly in debugger output window",   L"fhiDebugShowDisassembly",           fhiSwitch(&_fhiDebugData::fhiDebugShowDisassembly),              follow,      hooking},
-    {IDC_TRACK_FHI_IN_LOG_FILE,           L"Track Function Hook Information in log file",  L"fhiDebugTrackFHIInLogFile",         fhiSwitch(&_fhiDebugData::fhiDebugTrackFHIInLogFile),            follow,      hooking},
-    {IDC_TRACK_DOTNET_PROFILER,           L"Track .Net Profiler",                          L"phiTrackDotNetProfiler",            phiSwitch(&_profilerHookDebugData::trackDotNetProfiler),         follow,      hooking},
-    {IDC_TRACK_FUNCTION_HOOKING,          L"Track function hooking",                       L"phiTrackFunctionHooking",           phiSwitch(&_profilerHookDebugData::trackFunctionHooking),        follow,      hooking},
-    {IDC_TRACK_FILE_LINE_HOOKS,           L"Track file and line hooking",                  L"phiTrackFileLineHooks",             phiSwitch(&_profilerHookDebugData::trackFileLineHooks),          follow,      hooking},
-    {IDC_DISASSEMBLE_LINE_HOOKING,        L"Disassemble before hooking line",              L"phiDisassembleLineHooking",         phiSwitch(&_profilerHookDebugData::disassembleLineHooking),      follow,      hooking},
-    {IDC_HIDE_SYMBOL_NAMES,               L"Hide symbol names",                            L"phiHideSymbolNames",                phiSwitch(&_profilerHookDebugData::hideSymbolNames),             cleared,     hooking},
-    {IDC_HIDE_FILENAMES,                  L"Hide filenames",                               L"phiHideFilenames",                  phiSwitch(&_profilerHookDebugData::hideFilenames),               cleared,     hooking},
-    {IDC_TRACK_FUNCTION_CALLS_ENTRY_EXIT, L"Track function calls entry/exit",              L"phiTrackFunctionCallsEntryExit",    phiSwitch(&_profilerHookDebugData::trackFunctionCallsEntryExit), follow,      execution},
-    {IDC_TRACK_FUNCTION_CALLS_EXTRA,      L"Track function calls extra",                   L"phiTrackFunctionCallsExtra",        phiSwitch(&_profilerHookDebugData::trackFunctionCallsExtra),     kept,        execution},
-    {IDC_TRACK_FUNCTION_CALL_PARENT_LIST, L"Track function calls parent list",             L"phiTrackFunctionCallParentList",    phiSwitch(&_profilerHookDebugData::trackFunctionCallParentList), kept,        execution},
-    {IDC_CHECK_CALLS,                     L"Check calls are OK",                           L"fhiDebugCheckCalls",                fhiSwitch(&_fhiDebugData::fhiDebugCheckCalls),                   follow,      lower},
-    {IDC_LOG_VM_PROTECT,                  L"Log virtual memory protection calls",          L"fhiDebugLogVMProtect",              fhiSwitch(&_fhiDebugData::fhiDebugLogVMProtect),                 follow,      lower},
-    {IDC_CHANGED_EPILOGUE_ORDER,          L"Change epilogue order",                        L"fhiDebugChangedEpilogueOrder",      fhiSwitch(&_fhiDebugData::fhiDebugChangedEpilogueOrder),         follow,      lower},
-    {IDC_DUMP_HOOKED_MEMORY_ADDRESSES,    L"Dump hooked memory addresses",                 L"fhiDebugDumpHookedMemoryAddresses", fhiSwitch(&_fhiDebugData::fhiDebugDumpHookedMemoryAddresses),    follow,      lower},
-    {IDC_SCAN_FAIL,                       L"Scan Fail",                                    L"fhiDebugScanFail",                  fhiSwitch(&_fhiDebugData::fhiDebugScanFail),                     follow,      lower},
-    {IDC_RET_CODE_BREAKPOINT,             L"Return code breakpoint",                       L"fhiDebugRetCodeBreakpoint",         fhiSwitch(&_fhiDebugData::fhiDebugRetCodeBreakpoint),            notSelected, lower},
-    {IDC_ENABLE_BREAKPOINTS,              L"Enable breakpoints in FunctionHooker",         L"fhiDebugEnableBreakpoints",         fhiSwitch(&_fhiDebugData::fhiDebugEnableBreakpoints),            notSelected, lower},
-    {IDC_DEBUG_FHI,                       L"Debug FHI in VX user interface",               L"fhiDebugFHI",                       fhiSwitch(&_fhiDebugData::fhiDebugFHI),                          follow,      lower},
-    {IDC_TRACK_EXCEPTIONS,                L"Track exceptions",                             L"fhiDebugTrackExceptions",           fhiSwitch(&_fhiDebugData::fhiDebugTrackExceptions),              follow,      lower},
-    {IDC_TRACK_DLLMAIN_HOOK,              L"Track DllMain hook",                           L"debugDllMainHook",                  generalFlag(&SettingData::debugDllMainHook),                     follow,      lower},
-    {IDC_TRACK_MEMORY_MAPPED_FILES,       L"Track memory mapped files",                    L"phiTrackMemoryMappedFiles",         phiSwitch(&_profilerHookDebugData::trackMemoryMappedFiles),      follow,      lower},
-    {IDC_VALIDATE_FHI,                    L"Validate FHI",                                 L"fhiDebugValidateFHI",               fhiSwitch(&_fhiDebugData::fhiDebugValidateFHI),                  notSelected, lower},
-    {IDC_HEAP_VALIDATE,                   L"Heap Validate (caution: can be slow!)",        L"fhiDebugHeapValidate",              fhiSwitch(&_fhiDebugData::fhiDebugHeapValidate),                 notSelected, lower},
+    {IDC_DO_DISASSEMBLY,                   L"Disassemble code for each potential line",     FHI(fhiDebugDoDisassembly),                follow,      hooking},
+    {IDC_WRITE_DISASSEMBLY_TO_LOG,         L"Write disassembly to log file",                FHI(fhiDebugWriteDisassemblyToLog),        follow,      hooking},
+    {IDC_SHOW_DISASSEMBLY,                 L"Show disassembly in debugger output window",   FHI(fhiDebugShowDisassembly),              follow,      hooking},
+    {IDC_TRACK_FHI_IN_LOG_FILE,            L"Track Function Hook Information in log file",  FHI(fhiDebugTrackFHIInLogFile),            follow,      hooking},
+    {IDC_TRACK_DOTNET_PROFILER,            L"Track .Net Profiler",                          PHI(trackDotNetProfiler),                  follow,      hooking},
+    {IDC_TRACK_FUNCTION_HOOKING,           L"Track function hooking",                       PHI(trackFunctionHooking),                 follow,      hooking},
+    {IDC_TRACK_FILE_LINE_HOOKS,            L"Track file and line hooking",                  PHI(trackFileLineHooks),                   follow,      hooking},
+    {IDC_DISASSEMBLE_LINE_HOOKING,         L"Disassemble before hooking line",              PHI(disassembleLineHooking),               follow,      hooking},
+    {IDC_HIDE_SYMBOL_NAMES,                L"Hide symbol names",                            PHI(hideSymbolNames),                      cleared,     hooking},
+    {IDC_HIDE_FILENAMES,                   L"Hide filenames",                               PHI(hideFilenames),                        cleared,     hooking},
+    {IDC_TRACK_FUNCTION_CALLS_ENTRY_EXIT,  L"Track function calls entry/exit",              PHI(trackFunctionCallsEntryExit),          follow,      execution},
+    {IDC_TRACK_FUNCTION_CALLS_EXTRA,       L"Track function calls extra",                   PHI(trackFunctionCallsExtra),              kept,        execution},
+    {IDC_TRACK_FUNCTION_CALL_PARENT_LIST,  L"Track function calls parent list",             PHI(trackFunctionCallParentList),          kept,        execution},
+    {IDC_CHECK_CALLS,                      L"Check calls are OK",                           FHI(fhiDebugCheckCalls),                   follow,      lower},
+    {IDC_LOG_VM_PROTECT,                   L"Log virtual memory protection calls",          FHI(fhiDebugLogVMProtect),                 follow,      lower},
+    {IDC_CHANGED_EPILOGUE_ORDER,           L"Change epilogue order",                        FHI(fhiDebugChangedEpilogueOrder),         follow,      lower},
+    {IDC_DUMP_HOOKED_MEMORY_ADDRESSES,     L"Dump hooked memory addresses",                 FHI(fhiDebugDumpHookedMemoryAddresses),    follow,      lower},
+    {IDC_SCAN_FAIL,                        L"Scan Fail",                                    FHI(fhiDebugScanFail),                     follow,      lower},
+    {IDC_RET_CODE_BREAKPOINT,              L"Return code breakpoint",                       FHI(fhiDebugRetCodeBreakpoint),            notSelected, lower},
+    {IDC_ENABLE_BREAKPOINTS,               L"Enable breakpoints in FunctionHooker",         FHI(fhiDebugEnableBreakpoints),            notSelected, lower},
+    {IDC_DEBUG_FHI,                        L"Debug FHI in VX user interface",               FHI(fhiDebugFHI),                          follow,      lower},
+    {IDC_TRACK_EXCEPTIONS,                 L"Track exceptions",                             FHI(fhiDebugTrackExceptions),              follow,      lower},
+    {IDC_TRACK_DLLMAIN_HOOK,               L"Track DllMain hook",                           GENERAL(debugDllMainHook),                 follow,      lower},
+    {IDC_TRACK_MEMORY_MAPPED_FILES,        L"Track memory mapped files",                    PHI(trackMemoryMappedFiles),               follow,      lower},
+    {IDC_VALIDATE_FHI,                     L"Validate FHI",                                 FHI(fhiDebugValidateFHI),                  notSelected, lower},
+    {IDC_HEAP_VALIDATE,                    L"Heap Validate (caution: can be slow!)",        FHI(fhiDebugHeapValidate),                 notSelected, lower},
 };
 // clang-format on
+#undef FHI
+#undef PHI
+#undef GENERAL
 
 int& boxField::of(MemoryData& settings) const
 {

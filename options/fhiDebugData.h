@@ -6,11 +6,11 @@
 // 260 wide characters followed directly by fifteen 32-bit switches, no gaps. Every switch is
 // 0 off, anything else on; the dialog stores 1. `fhiDebugLogFileName` always holds a NUL
 // within its 260 characters. The field names are the registry value names.
+#include "storage/settingFields.h"
+
 #include <windows.h>
 
 #include <cstddef>
-
-class readWriteSettings;
 
 constexpr DWORD kFhiDebugPathChars = 260;
 
@@ -42,6 +42,30 @@ static_assert(offsetof(_fhiDebugData, fhiDebugDoDisassembly) == 520, "switches f
 static_assert(offsetof(_fhiDebugData, fhiDebugCheckCalls) == 532, "record layout");
 static_assert(offsetof(_fhiDebugData, fhiDebugTrackFHIInLogFile) == 564, "record layout");
 static_assert(offsetof(_fhiDebugData, fhiDebugTrackExceptions) == 576, "record layout");
+
+// One row per field, in field order: the registry value name (the field's own name, from the
+// one token) and the member. The load and save orders and the option box table take the names
+// from these rows.
+#define FHI_DEBUG_FIELD(name) inline constexpr settingField<_fhiDebugData> name(SETTING_FIELD(_fhiDebugData, name))
+namespace fhiDebugField {
+FHI_DEBUG_FIELD(fhiDebugLogFileName);
+FHI_DEBUG_FIELD(fhiDebugDoDisassembly);
+FHI_DEBUG_FIELD(fhiDebugWriteDisassemblyToLog);
+FHI_DEBUG_FIELD(fhiDebugShowDisassembly);
+FHI_DEBUG_FIELD(fhiDebugCheckCalls);
+FHI_DEBUG_FIELD(fhiDebugLogVMProtect);
+FHI_DEBUG_FIELD(fhiDebugHeapValidate);
+FHI_DEBUG_FIELD(fhiDebugChangedEpilogueOrder);
+FHI_DEBUG_FIELD(fhiDebugDumpHookedMemoryAddresses);
+FHI_DEBUG_FIELD(fhiDebugRetCodeBreakpoint);
+FHI_DEBUG_FIELD(fhiDebugScanFail);
+FHI_DEBUG_FIELD(fhiDebugFHI);
+FHI_DEBUG_FIELD(fhiDebugTrackFHIInLogFile);
+FHI_DEBUG_FIELD(fhiDebugValidateFHI);
+FHI_DEBUG_FIELD(fhiDebugEnableBreakpoints);
+FHI_DEBUG_FIELD(fhiDebugTrackExceptions);
+} // namespace fhiDebugField
+#undef FHI_DEBUG_FIELD
 
 // Loads every value in the load order; TRUE only when all sixteen reads succeeded. A null
 // reader reads nothing and gives FALSE. A missing switch keeps its value; a missing path

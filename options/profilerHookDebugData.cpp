@@ -7,46 +7,28 @@
 
 namespace {
 
-constexpr const wchar_t kPathValueName[] = L"phiBreakpointLogFile";
+using namespace profilerHookDebugField;
+typedef settingField<_profilerHookDebugData> fieldRow;
 
-struct switchField {
-    const wchar_t* valueName;
-    int _profilerHookDebugData::*field;
-};
+// The orders, as lists of the rows (options/profilerHookDebugData.h).
+// clang-format off
 
-// Read after the path, in this order.
-const switchField kLoadOrder[] = {
-    {L"phiDisassembleLineHooking", &_profilerHookDebugData::disassembleLineHooking},
-    {L"phiTrackFunctionCallsEntryExit", &_profilerHookDebugData::trackFunctionCallsEntryExit},
-    {L"phiTrackFunctionCallsExtra", &_profilerHookDebugData::trackFunctionCallsExtra},
-    {L"phiTrackFunctionCallParentList", &_profilerHookDebugData::trackFunctionCallParentList},
-    {L"phiTrackFunctionHooking", &_profilerHookDebugData::trackFunctionHooking},
-    {L"phiTrackFileLineHooks", &_profilerHookDebugData::trackFileLineHooks},
-    {L"phiDoHeapValidate", &_profilerHookDebugData::doHeapValidate},
-    {L"phiTrackMemoryMappedFiles", &_profilerHookDebugData::trackMemoryMappedFiles},
-    {L"phiTrackDotNetProfiler", &_profilerHookDebugData::trackDotNetProfiler},
-    {L"phiHideSymbolNames", &_profilerHookDebugData::hideSymbolNames},
-    {L"phiHideFilenames", &_profilerHookDebugData::hideFilenames},
-};
+// Read: the path, then every switch, in this order.
+const fieldRow kLoadOrder[] = {
+    hookingLogFile, disassembleLineHooking, trackFunctionCallsEntryExit, trackFunctionCallsExtra,
+    trackFunctionCallParentList, trackFunctionHooking, trackFileLineHooks, doHeapValidate, trackMemoryMappedFiles,
+    trackDotNetProfiler, hideSymbolNames, hideFilenames};
 
-// The standard group: the path, then these switches.
-const switchField kStandardSaveOrder[] = {
-    {L"phiDisassembleLineHooking", &_profilerHookDebugData::disassembleLineHooking},
-    {L"phiTrackFunctionCallsEntryExit", &_profilerHookDebugData::trackFunctionCallsEntryExit},
-    {L"phiTrackFunctionCallsExtra", &_profilerHookDebugData::trackFunctionCallsExtra},
-    {L"phiTrackFunctionCallParentList", &_profilerHookDebugData::trackFunctionCallParentList},
-    {L"phiTrackFunctionHooking", &_profilerHookDebugData::trackFunctionHooking},
-    {L"phiTrackFileLineHooks", &_profilerHookDebugData::trackFileLineHooks},
-    {L"phiHideSymbolNames", &_profilerHookDebugData::hideSymbolNames},
-    {L"phiHideFilenames", &_profilerHookDebugData::hideFilenames},
-    {L"phiTrackDotNetProfiler", &_profilerHookDebugData::trackDotNetProfiler},
-};
+// The standard group: the path, then the switches above the dialog's rule.
+const fieldRow kStandardSaveOrder[] = {
+    hookingLogFile, disassembleLineHooking, trackFunctionCallsEntryExit, trackFunctionCallsExtra,
+    trackFunctionCallParentList, trackFunctionHooking, trackFileLineHooks, hideSymbolNames, hideFilenames,
+    trackDotNetProfiler};
 
 // The developer group.
-const switchField kDeveloperSaveOrder[] = {
-    {L"phiDoHeapValidate", &_profilerHookDebugData::doHeapValidate},
-    {L"phiTrackMemoryMappedFiles", &_profilerHookDebugData::trackMemoryMappedFiles},
-};
+const fieldRow kDeveloperSaveOrder[] = {doHeapValidate, trackMemoryMappedFiles};
+
+// clang-format on
 
 // The switches that count as tracing.
 int _profilerHookDebugData::*const kTracingSwitches[] = {
@@ -102,11 +84,7 @@ BOOL _profilerHookDebugData::isTracingOn() const
 
 BOOL readProfilerHookDebugData(_profilerHookDebugData& record, readWriteSettings& reader)
 {
-    bool ok = reader.readWCharBuffer(kPathValueName, record.hookingLogFile, kHookDebugPathChars);
-    for (const auto& entry : kLoadOrder) {
-        ok = reader.readInt(entry.valueName, record.*entry.field) && ok;
-    }
-    return ok ? TRUE : FALSE;
+    return readFields(record, reader, kLoadOrder) ? TRUE : FALSE;
 }
 
 BOOL writeProfilerHookDebugData(const _profilerHookDebugData& record, const wchar_t* log, readWriteSettings& writer,
@@ -114,15 +92,10 @@ BOOL writeProfilerHookDebugData(const _profilerHookDebugData& record, const wcha
 {
     bool ok = true;
     if (saveStandardOptions) {
-        ok = writer.writeWCharBuffer(log, kPathValueName, record.hookingLogFile, kHookDebugPathChars) && ok;
-        for (const auto& entry : kStandardSaveOrder) {
-            ok = writer.writeInt(log, entry.valueName, record.*entry.field) && ok;
-        }
+        ok = writeFields(record, log, writer, kStandardSaveOrder) && ok;
     }
     if (saveDeveloperOptions) {
-        for (const auto& entry : kDeveloperSaveOrder) {
-            ok = writer.writeInt(log, entry.valueName, record.*entry.field) && ok;
-        }
+        ok = writeFields(record, log, writer, kDeveloperSaveOrder) && ok;
     }
     return ok ? TRUE : FALSE;
 }

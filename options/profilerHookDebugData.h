@@ -5,28 +5,29 @@
 // The layout is shared with the profiler's other modules (they receive a copy through
 // MemoryData::loadProfilerTracingSettings): 260 wide characters followed directly by eleven
 // 32-bit switches, no gaps. Every switch is 0 off, anything else on; the dialog stores 1.
-// `hookingLogFile` always holds a NUL within its 260 characters.
+// `hookingLogFile` always holds a NUL within its 260 characters. The registry value names are
+// the rows below the record.
+#include "storage/settingFields.h"
+
 #include <windows.h>
 
 #include <cstddef>
 
-class readWriteSettings;
-
 constexpr DWORD kHookDebugPathChars = 260;
 
 struct _profilerHookDebugData {
-    wchar_t hookingLogFile[kHookDebugPathChars]; // phiBreakpointLogFile; empty = none
-    int disassembleLineHooking;                  // phiDisassembleLineHooking
-    int trackFunctionCallsEntryExit;             // phiTrackFunctionCallsEntryExit
-    int trackFunctionCallsExtra;                 // phiTrackFunctionCallsExtra
-    int trackFunctionCallParentList;             // phiTrackFunctionCallParentList
-    int trackFunctionHooking;                    // phiTrackFunctionHooking
-    int trackFileLineHooks;                      // phiTrackFileLineHooks
-    int doHeapValidate;                          // phiDoHeapValidate
-    int hideSymbolNames;                         // phiHideSymbolNames
-    int hideFilenames;                           // phiHideFilenames
-    int trackMemoryMappedFiles;                  // phiTrackMemoryMappedFiles
-    int trackDotNetProfiler;                     // phiTrackDotNetProfiler
+    wchar_t hookingLogFile[kHookDebugPathChars]; // empty = none
+    int disassembleLineHooking;
+    int trackFunctionCallsEntryExit;
+    int trackFunctionCallsExtra;
+    int trackFunctionCallParentList;
+    int trackFunctionHooking;
+    int trackFileLineHooks;
+    int doHeapValidate;
+    int hideSymbolNames;
+    int hideFilenames;
+    int trackMemoryMappedFiles;
+    int trackDotNetProfiler;
 
     _profilerHookDebugData() = default;
     _profilerHookDebugData(const _profilerHookDebugData&) = default;
@@ -50,6 +51,27 @@ static_assert(offsetof(_profilerHookDebugData, disassembleLineHooking) == 520, "
 static_assert(offsetof(_profilerHookDebugData, trackFunctionHooking) == 536, "record layout");
 static_assert(offsetof(_profilerHookDebugData, doHeapValidate) == 544, "record layout");
 static_assert(offsetof(_profilerHookDebugData, trackDotNetProfiler) == 560, "record layout");
+
+// One row per field, in field order: the member and its registry value name. The load and save
+// orders and the option box table take the names from these rows.
+#define PROFILER_HOOK_DEBUG_FIELD(member, valueName)                                                                   \
+    inline constexpr settingField<_profilerHookDebugData> member(SETTING_FIELD_TEXT(valueName),                        \
+                                                                 &_profilerHookDebugData::member)
+namespace profilerHookDebugField {
+PROFILER_HOOK_DEBUG_FIELD(hookingLogFile, "phiBreakpointLogFile");
+PROFILER_HOOK_DEBUG_FIELD(disassembleLineHooking, "phiDisassembleLineHooking");
+PROFILER_HOOK_DEBUG_FIELD(trackFunctionCallsEntryExit, "phiTrackFunctionCallsEntryExit");
+PROFILER_HOOK_DEBUG_FIELD(trackFunctionCallsExtra, "phiTrackFunctionCallsExtra");
+PROFILER_HOOK_DEBUG_FIELD(trackFunctionCallParentList, "phiTrackFunctionCallParentList");
+PROFILER_HOOK_DEBUG_FIELD(trackFunctionHooking, "phiTrackFunctionHooking");
+PROFILER_HOOK_DEBUG_FIELD(trackFileLineHooks, "phiTrackFileLineHooks");
+PROFILER_HOOK_DEBUG_FIELD(doHeapValidate, "phiDoHeapValidate");
+PROFILER_HOOK_DEBUG_FIELD(hideSymbolNames, "phiHideSymbolNames");
+PROFILER_HOOK_DEBUG_FIELD(hideFilenames, "phiHideFilenames");
+PROFILER_HOOK_DEBUG_FIELD(trackMemoryMappedFiles, "phiTrackMemoryMappedFiles");
+PROFILER_HOOK_DEBUG_FIELD(trackDotNetProfiler, "phiTrackDotNetProfiler");
+} // namespace profilerHookDebugField
+#undef PROFILER_HOOK_DEBUG_FIELD
 
 // Loads every value in the load order; TRUE only when all twelve reads succeeded. A missing
 // switch keeps its value; a missing path leaves the path empty (the reader clears it).

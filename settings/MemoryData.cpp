@@ -1,13 +1,13 @@
 // MemoryData: construction, defaults, copy and the fixed orders of load, save and describe.
-// Each order is a table of rows in the order it runs (settings/settingFields.h).
+// Each order is a table of rows in the order it runs (storage/settingFields.h).
 #include "settings/MemoryData.h"
 
 #include "diagnostics/stubSingleLock.h"
 #include "environment/debugHelpChoice.h"
 #include "location/productRegistryKey.h"
-#include "settings/settingFields.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "storage/settingFields.h"
 
 namespace {
 
@@ -176,10 +176,8 @@ const field kSave[] = {
     {FIELD(startupWizardHasRun)},
 };
 
-// Item type codes of the typed item set.
-constexpr unsigned int kBool = loadSaveBool, kInt = loadSaveInt, kDword = loadSaveDword, kEnum = loadSaveEnum,
-                       kFileTime = loadSaveFileTime, kPath = loadSaveWCharBuffer, kString = loadSaveStubString,
-                       kStringList = loadSaveStringList, kDllMap = loadSaveDllMap;
+// Item type codes of the typed item set: kBool, kDword ... (storage/settingFields.h).
+using namespace settingItemType;
 
 // Describe, after the layers below; the item name is the field name.
 const field kDescribe[] = {
@@ -255,17 +253,19 @@ const field kDescribe[] = {
     {FIELD(settingsUpdateDateLines), kFileTime},
 };
 
-// Then the tracing record, member by member.
+// Then the tracing record, member by member; an item's name is "phdd." and the member's name.
+#define TRACING_ITEM(name) SETTING_FIELD_TEXT("phdd." #name), &_profilerHookDebugData::name
 const settingField<_profilerHookDebugData> kDescribeTracingRecord[] = {
-    {L"phdd.hookingLogFile", &_profilerHookDebugData::hookingLogFile, kPath},
-    {L"phdd.disassembleLineHooking", &_profilerHookDebugData::disassembleLineHooking, kInt},
-    {L"phdd.trackFunctionCallsEntryExit", &_profilerHookDebugData::trackFunctionCallsEntryExit, kInt},
-    {L"phdd.trackFunctionCallsExtra", &_profilerHookDebugData::trackFunctionCallsExtra, kInt},
-    {L"phdd.trackFunctionCallParentList", &_profilerHookDebugData::trackFunctionCallParentList, kInt},
-    {L"phdd.trackFunctionHooking", &_profilerHookDebugData::trackFunctionHooking, kInt},
-    {L"phdd.trackFileLineHooks", &_profilerHookDebugData::trackFileLineHooks, kInt},
-    {L"phdd.doHeapValidate", &_profilerHookDebugData::doHeapValidate, kInt},
+    {TRACING_ITEM(hookingLogFile), kPath},
+    {TRACING_ITEM(disassembleLineHooking), kInt},
+    {TRACING_ITEM(trackFunctionCallsEntryExit), kInt},
+    {TRACING_ITEM(trackFunctionCallsExtra), kInt},
+    {TRACING_ITEM(trackFunctionCallParentList), kInt},
+    {TRACING_ITEM(trackFunctionHooking), kInt},
+    {TRACING_ITEM(trackFileLineHooks), kInt},
+    {TRACING_ITEM(doHeapValidate), kInt},
 };
+#undef TRACING_ITEM
 
 // Copy, after the layer below (lists and the DLL map emptied first).
 const field kCopy[] = {

@@ -7,8 +7,8 @@
 
 #include "platform/framework/CArchive.h"
 #include "platform/framework/CArchiveException.h"
-#include "settings/archiveField.h"
-#include "settings/settingFields.h"
+#include "storage/archiveField.h"
+#include "storage/settingFields.h"
 
 namespace {
 

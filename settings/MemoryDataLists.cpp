@@ -2,9 +2,9 @@
 // operations.
 #include "settings/MemoryData.h"
 
-#include "settings/settingFields.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
+#include "storage/settingFields.h"
 
 #include <cstring>
 

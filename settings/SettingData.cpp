@@ -2,11 +2,11 @@
 // load, save and describe. Each order is a table of rows in the order it runs.
 #include "settings/SettingData.h"
 
+#include "environment/iisWebRoot.h"
+#include "location/dataTransferFolder.h"
 #include "location/productFolders.h"
 #include "platform/theme/twlUXThemeColours.h"
-#include "settings/dataTransferFolder.h"
-#include "settings/launchSettingUtilities.h"
-#include "settings/settingFields.h"
+#include "storage/settingFields.h"
 
 namespace {
 
@@ -171,10 +171,8 @@ const field kSaveTheme[] = {
 };
 // (Last, the applications to monitor.)
 
-// Item type codes of the typed item set.
-constexpr unsigned int kBool = loadSaveBool, kShort = loadSaveShort, kInt = loadSaveInt, kDword = loadSaveDword,
-                       kEnum = loadSaveEnum, kHandle = loadSaveHandle, kString = loadSaveStubString,
-                       kStringList = loadSaveStringList, kUIntList = loadSaveUIntList;
+// Item type codes of the typed item set: kBool, kDword ... (storage/settingFields.h).
+using namespace settingItemType;
 
 // Describe. The communication values are not described.
 const field kDescribe[] = {

@@ -5,12 +5,12 @@
 // the value given in the section's table.
 #include "settings/SettingData.h"
 
+#include "environment/iisWebRoot.h"
 #include "location/productFolders.h"
 #include "platform/framework/CArchive.h"
 #include "platform/framework/CFile.h"
-#include "settings/archiveField.h"
-#include "settings/launchSettingUtilities.h"
-#include "settings/settingFields.h"
+#include "storage/archiveField.h"
+#include "storage/settingFields.h"
 
 
 namespace {

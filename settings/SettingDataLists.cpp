@@ -1,9 +1,9 @@
 // SettingData: the global hook DLL lists, the tab display and the applications to monitor.
 #include "settings/SettingData.h"
 
-#include "settings/settingFields.h"
-#include "settings/stringListInIndexOrder.h"
 #include "storage/readWriteSettings.h"
+#include "storage/settingFields.h"
+#include "storage/stringListInIndexOrder.h"
 #include "storage/valueName.h"
 
 #include <algorithm>

@@ -6,11 +6,11 @@
 #include "environment/windowsVersion.h"
 #include "location/productRegistryKey.h"
 #include "platform/theme/twlUXThemeColours.h"
-#include "settings/settingFields.h"
-#include "settings/stringListInIndexOrder.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/memoryBuffer.h"
 #include "storage/readWriteSettingsToRegistry.h"
+#include "storage/settingFields.h"
+#include "storage/stringListInIndexOrder.h"
 
 #include <vector>
 
@@ -80,9 +80,8 @@ const field kSave[] = {
     {FIELD(collectDotNetLineTimes)},
 };
 
-// Item type codes of the typed item set.
-constexpr unsigned int kBool = loadSaveBool, kInt = loadSaveInt, kDword = loadSaveDword, kEnum = loadSaveEnum,
-                       kString = loadSaveStubString, kStringList = loadSaveStringList, kUIntList = loadSaveUIntList;
+// Item type codes of the typed item set: kBool, kDword ... (storage/settingFields.h).
+using namespace settingItemType;
 
 // Describe, after SettingData's items. The colours are not described.
 const field kDescribe[] = {

@@ -2,8 +2,8 @@
 #include "settings/SettingDataPerformance.h"
 
 #include "platform/framework/CArchive.h"
-#include "settings/archiveField.h"
-#include "settings/settingFields.h"
+#include "storage/archiveField.h"
+#include "storage/settingFields.h"
 
 namespace {
 

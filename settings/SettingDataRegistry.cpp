@@ -4,8 +4,8 @@
 
 #include "diagnostics/stubSingleLock.h"
 #include "location/productFolders.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
 #include "platform/serviceHelper/updateViaService.h"
-#include "settings/profileCopyRoute.h"
 #include "storage/readWriteSettingsToRegistry.h"
 #include "storage/readWriteSettingsToRegistryCopy.h"
 

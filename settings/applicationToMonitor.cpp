@@ -1,6 +1,6 @@
 #include "settings/applicationToMonitor.h"
 
-#include "settings/archiveField.h"
+#include "storage/archiveField.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 

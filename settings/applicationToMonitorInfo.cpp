@@ -1,7 +1,7 @@
 #include "settings/applicationToMonitorInfo.h"
 
-#include "settings/archiveField.h"
 #include "storage/CPersistStubStringArray.h"
+#include "storage/archiveField.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 

@@ -1,7 +1,7 @@
 #include "settings/symbolSettings.h"
 
-#include "settings/archiveField.h"
-#include "settings/settingFields.h"
+#include "storage/archiveField.h"
+#include "storage/settingFields.h"
 #include "storage/valueName.h"
 
 #include <vector>

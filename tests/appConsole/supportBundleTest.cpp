@@ -5,10 +5,10 @@
 // .reg files, headless Chromium for the report (tests/support/linuxPeers.py).
 #include "appConsole/supportBundle.h"
 
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 #include "consoleTestFixture.h"
 #include "environment/windowsVersion.h"
-#include "regFileTestKeys.h"
+#include "regFile/regFileTestKeys.h"
 #include "settings/MemoryData.h"
 #include "support/LinuxPeers.h"
 #include "support/ScratchFolder.h"

@@ -5,7 +5,7 @@
 
 #include "diagnostics/stubSingleLock.h"
 #include "platform/serviceHelper/accountHelper.h"
-#include "settings/profileCopyRoute.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
 #include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/UpdateServiceProcess.h"

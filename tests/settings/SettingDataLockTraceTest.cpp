@@ -6,7 +6,7 @@
 #include "settings/MemoryData.h"
 
 #include "diagnostics/stubSingleLock.h"
-#include "settings/profileCopyRoute.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
 #include "support/DebugOutputCapture.h"
 #include "support/RegistrySandbox.h"
 

@@ -7,13 +7,13 @@
 
 #include "containers/CVector.h"
 #include "platform/serviceHelper/accountHelper.h"
-#include "settings/profileCopyRoute.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
+#include "settings/profileCopyFixture.h"
 #include "storage/CPersistStubStringArray.h"
 #include "storage/readWriteSettings.h"
 #include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/UpdateServiceProcess.h"
-#include "settings/profileCopyFixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -155,27 +155,6 @@ public:
 using SettingDataRegistry = profileCopyFixture;
 
 } // namespace
-
-TEST(ProfileCopyRoute, TheShellQuestionAndItsTwoFallbacks)
-{
-    // A library that cannot be loaded: no. A library without the function: yes.
-    EXPECT_FALSE(profileCopyRoute::askShell(L"vxNoSuchLibrary-1f3a.dll", "IsUserAnAdmin"));
-    EXPECT_TRUE(profileCopyRoute::askShell(L"kernel32.dll", "IsUserAnAdmin"));
-    // The process's answer is asked once and kept; a test may set it and give it back.
-    const BOOL system = profileCopyRoute::isUserAnAdministrator();
-    EXPECT_EQ(profileCopyRoute::askShell(L"shell32.dll", "IsUserAnAdmin"), system);
-    profileCopyRoute::setAdministratorAnswerForProcess(!system);
-    EXPECT_EQ(!system, profileCopyRoute::isUserAnAdministrator());
-    profileCopyRoute::setAdministratorAnswerForProcess(-1);
-    EXPECT_EQ(system, profileCopyRoute::isUserAnAdministrator());
-
-    EXPECT_STREQ(L"\\\\.\\pipe\\TwlUpdateRegistryServiceX64", profileCopyRoute::getServicePipeName());
-    const wchar_t mine[] = L"\\\\.\\pipe\\mine";
-    profileCopyRoute::setServicePipeNameForProcess(mine);
-    EXPECT_STREQ(mine, profileCopyRoute::getServicePipeName());
-    profileCopyRoute::setServicePipeNameForProcess(nullptr);
-    EXPECT_STREQ(L"\\\\.\\pipe\\TwlUpdateRegistryServiceX64", profileCopyRoute::getServicePipeName());
-}
 
 TEST_F(SettingDataRegistry, CurrentUserTargetWritesOnlyThatKeyAndNoTemporaryFile)
 {

@@ -6,8 +6,8 @@
 // under a product key name of the test's own (removed afterwards). The administrator answer
 // and the service pipe are given back to the process at the end.
 #include "platform/serviceHelper/accountHelper.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
 #include "settings/SettingData.h"
-#include "settings/profileCopyRoute.h"
 #include "support/ProductFolderSandbox.h"
 #include "support/ScratchFolder.h"
 #include "support/UpdateServiceProcess.h"

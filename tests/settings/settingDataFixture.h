@@ -1,8 +1,8 @@
 #pragma once
 // A SettingData test: the registry sandbox, a scratch application-data folder with the product
 // folders' cached paths emptied, and the data transfer folder worked out afresh for each test.
+#include "location/dataTransferFolder.h"
 #include "settings/SettingData.h"
-#include "settings/dataTransferFolder.h"
 #include "support/ProductFolderSandbox.h"
 
 #include <string>

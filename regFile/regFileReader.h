@@ -12,7 +12,7 @@
 // line or a continued hex line: the last line must end with a line break), an unknown form,
 // bad hex, a value before the first key, anything after a closing quote. The reader never
 // allocates much more than the size of its input.
-#include "appConsole/regFileContent.h"
+#include "regFile/regFileContent.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 
-#include "appConsole/regFileContent.h"
-#include "appConsole/regFileKeyPath.h"
-#include "appConsole/regFileReader.h"
-#include "appConsole/regFileWriter.h"
 #include "platform/support/systemMessage.h"
 #include "platform/support/uniqueHandle.h"
+#include "regFile/regFileContent.h"
+#include "regFile/regFileKeyPath.h"
+#include "regFile/regFileReader.h"
+#include "regFile/regFileWriter.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFileWriter.h"
 #include "regFileTestKeys.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScratchFolder.h"

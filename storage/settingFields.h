@@ -1,8 +1,8 @@
 #pragma once
-// settingField: one row of a settings layer's field table: the value name, the member and how
-// it is stored. A layer writes each of its fixed orders (load, save, copy, describe) as a short
-// array of rows in that order and hands it to readFields / writeFields / copyFields /
-// describeFields, so the code reads like the list it implements:
+// settingField: one row of a field table (a settings layer's, an option record's): the value
+// name, the member and how it is stored. A layer writes each of its fixed orders (load, save,
+// copy, describe) as a short array of rows in that order and hands it to readFields /
+// writeFields / copyFields / describeFields, so the code reads like the list it implements:
 //
 //     const settingField<SettingData> kLoadStep1[] = {
 //         {L"ipcType", &SettingData::ipcType},
@@ -46,6 +46,15 @@
 
 #include <cstddef>
 #include <wchar.h>
+
+// Short names of the typed item set's item type codes, for the describe rows of every layer:
+//     {FIELD(collectEnabled), kBool},
+namespace settingItemType {
+constexpr unsigned int kBool = loadSaveBool, kShort = loadSaveShort, kInt = loadSaveInt, kDword = loadSaveDword,
+                       kEnum = loadSaveEnum, kHandle = loadSaveHandle, kFileTime = loadSaveFileTime,
+                       kPath = loadSaveWCharBuffer, kString = loadSaveStubString, kStringList = loadSaveStringList,
+                       kUIntList = loadSaveUIntList, kDllMap = loadSaveDllMap;
+} // namespace settingItemType
 
 #define SETTING_FIELD_TEXT_(text) L##text
 #define SETTING_FIELD_TEXT(text) SETTING_FIELD_TEXT_(text)
@@ -383,12 +392,15 @@ template <class Owner> struct settingField {
     }
 };
 
-// Every read of the rows, in order; the results are not collected.
+// Every read of the rows, in order, even after a failure; the AND of their results (the
+// settings layers do not use it, the option records do).
 template <class Owner, std::size_t N>
-void readFields(Owner& owner, readWriteSettings& reader, const settingField<Owner> (&rows)[N])
+bool readFields(Owner& owner, readWriteSettings& reader, const settingField<Owner> (&rows)[N])
 {
+    bool ok = true;
     for (const auto& row : rows)
-        row.read(owner, reader);
+        ok = row.read(owner, reader) && ok;
+    return ok;
 }
 
 // Every write of the rows, in order, even after a failure; the AND of their results.

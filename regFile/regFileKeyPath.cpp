@@ -1,4 +1,4 @@
-#include "appConsole/regFileKeyPath.h"
+#include "regFile/regFileKeyPath.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFileWriter.h"
 
 const wchar_t kRegFileHeader[] = L"Windows Registry Editor Version 5.00";
 

@@ -1,6 +1,6 @@
-#include "appConsole/regFileReader.h"
+#include "regFile/regFileReader.h"
 
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFileWriter.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "settings/stringListInIndexOrder.h"
+#include "storage/stringListInIndexOrder.h"
 
 #include "containers/hashMap.h"
 #include "storage/valueName.h"

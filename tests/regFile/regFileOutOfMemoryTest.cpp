@@ -1,4 +1,4 @@
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 
 #include "regFileTestKeys.h"
 #include "support/AllocationFailure.h"

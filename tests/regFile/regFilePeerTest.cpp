@@ -3,7 +3,7 @@
 // sandbox's redirection, so these tests work in keys of their own below
 //   HKEY_CURRENT_USER\Software\vxFunctionHookControllerTests\regFilePeer-<label>-<process>-<tick>-<n>
 // in the real registry of the prefix, and delete them afterwards.
-#include "appConsole/regFile.h"
+#include "regFile/regFile.h"
 
 #include "regFileTestKeys.h"
 #include "support/ScratchFolder.h"

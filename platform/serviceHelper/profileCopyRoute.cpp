@@ -1,4 +1,4 @@
-#include "settings/profileCopyRoute.h"
+#include "platform/serviceHelper/profileCopyRoute.h"
 
 #include "platform/serviceHelper/updateServiceProtocol.h"
 #include "platform/support/uniqueHandle.h"

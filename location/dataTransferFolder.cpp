@@ -1,4 +1,4 @@
-#include "settings/dataTransferFolder.h"
+#include "location/dataTransferFolder.h"
 
 #include "diagnostics/stubCriticalSection.h"
 #include "diagnostics/stubSingleLock.h"

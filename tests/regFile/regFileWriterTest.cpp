@@ -1,4 +1,4 @@
-#include "appConsole/regFileWriter.h"
+#include "regFile/regFileWriter.h"
 
 #include <gtest/gtest.h>
 

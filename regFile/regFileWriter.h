@@ -7,7 +7,7 @@
 // or hex(N): with its type in hexadecimal. Hex lines are wrapped as those tools wrap them: a
 // line holds at least its first byte and then as many "xx," as keep it within 79 characters,
 // ends with a backslash, and the next line starts with two spaces.
-#include "appConsole/regFileContent.h"
+#include "regFile/regFileContent.h"
 
 #include <string>
 
