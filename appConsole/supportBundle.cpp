@@ -141,7 +141,10 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     SYSTEMTIME local{};
     GetLocalTime(&local);
 
-    const std::wstring target = fullPathOf(request.output.empty() ? defaultFolderName(local) : request.output);
+    std::wstring target = fullPathOf(request.output.empty() ? defaultFolderName(local) : request.output);
+    // "FOLDER\" names FOLDER (a root such as "C:\" keeps its separator and is refused below).
+    while (target.size() > 3 && (target.back() == L'\\' || target.back() == L'/'))
+        target.pop_back();
     const std::wstring zipPath = target + L".zip";
     if (exists(target))
         return notWritten(target + L" exists already", L"", err);

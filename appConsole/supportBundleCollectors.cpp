@@ -209,9 +209,6 @@ std::wstring valueText(const regFileValue& value)
     return text;
 }
 
-// Values of each target's key by name (lower case) -> (name as written, text).
-std::map<std::wstring, std::pair<std::wstring, std::wstring>> keyValueTexts[3];
-
 // ---- the settings archive's section versions
 
 // Reads the archive's sections one layer further each time (the layers' own loads, called
@@ -608,7 +605,7 @@ void collectProductKeyFile(int target, bundleFacts& facts, bundleOutput& output,
                 std::wstring folded = shown;
                 if (!folded.empty())
                     CharLowerBuffW(&folded[0], static_cast<DWORD>(folded.size()));
-                keyValueTexts[target][folded] = {shown, valueText(value)};
+                facts.keyValueTexts[target][folded] = {shown, valueText(value)};
             }
         }
     }
@@ -640,7 +637,7 @@ void finishKeyValues(bundleFacts& facts)
 {
     std::map<std::wstring, factRow> rows;
     for (int target = 0; target < 3; ++target) {
-        for (const auto& entry : keyValueTexts[target]) {
+        for (const auto& entry : facts.keyValueTexts[target]) {
             factRow& row = rows[entry.first];
             if (row.cells.empty()) {
                 row.name = entry.second.first;
@@ -648,7 +645,7 @@ void finishKeyValues(bundleFacts& facts)
             }
             row.cells[target] = entry.second.second;
         }
-        keyValueTexts[target].clear();
+        facts.keyValueTexts[target].clear();
     }
     facts.keyValues.clear();
     for (auto& entry : rows) {

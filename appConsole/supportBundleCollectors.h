@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,9 @@ struct bundleFacts {
     std::wstring keyPaths[3];
     std::wstring keyStates[3];    // "present", "absent", or the failure
     std::vector<factRow> keyValues; // value name; one cell per key; marked: not the same in all
+    // Each target's values as the .reg collectors read them, by name in lower case ->
+    // (the name as written, the value's text); finishKeyValues makes keyValues of them.
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> keyValueTexts[3];
 
     std::vector<factRow> windowsVersion; // record field, reported, actual
     std::vector<factRow> windowsTests;   // test, answer

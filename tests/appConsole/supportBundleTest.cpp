@@ -434,10 +434,12 @@ TEST_F(supportBundle, outputThatCannotBeWrittenGivesAnErrorAndLeavesNothing)
     writeKnownSettings();
     ASSERT_TRUE(vxtest::writeFileBytes(scratch_.windowsFile(L"a file"), "x"));
     ASSERT_TRUE(CreateDirectoryW(scratch_.windowsFile(L"taken").c_str(), nullptr));
+    ASSERT_TRUE(vxtest::writeFileBytes(scratch_.windowsFile(L"zipped.zip"), "PK"));
     const std::wstring rows[] = {
         scratch_.windowsFile(L"missing\\bundle"), // its parent does not exist
         scratch_.windowsFile(L"a file\\bundle"),  // its parent is a file
         scratch_.windowsFile(L"taken"),           // the folder exists already
+        scratch_.windowsFile(L"zipped"),          // its zip exists already
         scratch_.windowsFile(L"bad<name>"),       // a name the file system refuses
     };
     const std::vector<std::wstring> before = filesOf(scratch_.windowsPath());
@@ -445,7 +447,9 @@ TEST_F(supportBundle, outputThatCannotBeWrittenGivesAnErrorAndLeavesNothing)
         EXPECT_EQ(exitBundleNotWritten, run({L"collect", L"--output", output})) << vxtest::narrowText(output);
         EXPECT_NE(std::wstring::npos, err_.text().find(L"error: the support bundle could not be written"));
         EXPECT_EQ(before, filesOf(scratch_.windowsPath()));
-        EXPECT_FALSE(vxtest::fileExists(output + L".zip"));
+        if (output != scratch_.windowsFile(L"zipped")) {
+            EXPECT_FALSE(vxtest::fileExists(output + L".zip"));
+        }
         // no temporary folder is left either
         WIN32_FIND_DATAW found{};
         HANDLE search = FindFirstFileW(scratch_.windowsFile(L".*partial*").c_str(), &found);
@@ -535,7 +539,9 @@ TEST_F(supportBundle, logBytesSetsTheCap)
     writeKnownSettings();
     ASSERT_TRUE(vxtest::writeFileBytes(logPath_, "0123456789"));
     const std::wstring folder = scratch_.windowsFile(L"bundle");
-    ASSERT_EQ(exitDone, run({L"collect", L"--no-redact", L"--log-bytes", L"4", L"--output", folder}));
+    // a trailing separator names the same folder
+    ASSERT_EQ(exitDone, run({L"collect", L"--no-redact", L"--log-bytes", L"4", L"--output", folder + L"\\"}));
+    EXPECT_TRUE(vxtest::fileExists(folder + L".zip"));
     EXPECT_EQ("6789", file(folder, L"hook-log.txt"));
     EXPECT_TRUE(contains(file(folder, L"manifest.json"), "\"truncated\": true, \"originalBytes\": 10"));
 }
