@@ -10,6 +10,7 @@
 #include "environment/windowsVersion.h"
 #include "regFile/regFileTestKeys.h"
 #include "settings/MemoryData.h"
+#include "support/DiscoveryScratch.h"
 #include "support/LinuxPeers.h"
 #include "support/ScratchFolder.h"
 
@@ -214,6 +215,8 @@ protected:
     }
 
     vxtest::PeerScratchFolder scratch_{"supportBundle"};
+    // The Visual Studio discovery looks at scratch folders only, never at the prefix's.
+    vxtest::DiscoveryScratch discovery_;
     environmentVariable user_{L"USERNAME", kUserName};
     environmentVariable computer_{L"COMPUTERNAME", kComputerName};
     std::wstring logFolder_, logPath_, archivePath_;
@@ -345,6 +348,7 @@ TEST_F(supportBundle, regFilesWithoutRedactionImportBackByWinesRegImport)
 TEST_F(supportBundle, reportShowsEverySectionInChromiumWithoutScriptOrOutsideResource)
 {
     writeEverything();
+    const std::wstring ide = vxtest::addRegisteredInstallation(discovery_.folder(), L"16.0", L"debugHelp16");
     const std::wstring folder = scratch_.windowsFile(L"bundle");
     ASSERT_EQ(exitDone, collect(false, folder));
     const std::string html = file(folder, L"report.html");
@@ -386,6 +390,8 @@ TEST_F(supportBundle, reportShowsEverySectionInChromiumWithoutScriptOrOutsideRes
         L"<td align=\"left\">ipAddress</td><td align=\"left\">0x0a0b0c0d (168496141)</td>",
         // the Windows version and a test's answer
         windowsVersionText, L"isVersion60OrLater",
+        // the installation found and the debug help library chosen, with its version
+        L"Visual Studio 16.0 (2019)", vxtest::kVersion16, L"Debug help library chosen: " + ide,
         // the archive: present, damaged, its first section's version
         L"does not load", L"<td align=\"left\">SettingData</td><td align=\"left\">32</td>",
     };
