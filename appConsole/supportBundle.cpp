@@ -134,35 +134,21 @@ bool exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutput& err)
+// Everything after the temporary folder was made: the collectors, the manifest, the zip and
+// the renames.
+int build(const supportBundleRequest& request, const std::wstring& target, const std::wstring& zipPath,
+          const std::wstring& temporary, const FILETIME& nowUtc, const SYSTEMTIME& local, consoleOutput& out,
+          consoleOutput& err)
 {
-    FILETIME nowUtc{};
-    GetSystemTimeAsFileTime(&nowUtc);
-    SYSTEMTIME local{};
-    GetLocalTime(&local);
-
-    std::wstring target = fullPathOf(request.output.empty() ? defaultFolderName(local) : request.output);
-    // "FOLDER\" names FOLDER (a root such as "C:\" keeps its separator and is refused below).
-    while (target.size() > 3 && (target.back() == L'\\' || target.back() == L'/'))
-        target.pop_back();
-    const std::wstring zipPath = target + L".zip";
-    if (exists(target))
-        return notWritten(target + L" exists already", L"", err);
-    if (exists(zipPath))
-        return notWritten(zipPath + L" exists already", L"", err);
-    const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring parent = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-    const std::wstring leaf = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    wchar_t unique[64];
-    swprintf(unique, 64, L".partial-%lu-%llu", GetCurrentProcessId(), static_cast<unsigned long long>(GetTickCount64()));
-    const std::wstring temporary = parent + L"\\." + leaf + unique;
-    if (!CreateDirectoryW(temporary.c_str(), nullptr))
-        return notWritten(L"the folder " + temporary + L" cannot be created: " + errorText(GetLastError()), L"", err);
-
     bundleRedaction redaction;
     if (request.options.redact)
         redaction.addUserSecrets();
     bundleOutput output(temporary, redaction, kZipLevel);
+    // A failure removes the folder, once nothing writes into it any more.
+    auto fail = [&](const std::wstring& why, const std::wstring& folder) {
+        output.wait();
+        return notWritten(why, folder, err);
+    };
     bundleFacts facts;
     facts.programVersion = kVersion;
     facts.timeUtc = isoTime(nowUtc);
@@ -204,14 +190,14 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
             output.write(r, L"report.html", supportBundleReport(facts, records, redaction));
         });
     if (!written)
-        return notWritten(output.failure(), temporary, err);
+        return fail(output.failure(), temporary);
 
     if (!output.finish(records))
-        return notWritten(output.failure(), temporary, err);
+        return fail(output.failure(), temporary);
     collectorRecord manifestRecord;
     if (!output.write(manifestRecord, L"manifest.json", utf8(manifestText(facts, records, redaction))) ||
         !output.finish(records))
-        return notWritten(output.failure(), temporary, err);
+        return fail(output.failure(), temporary);
 
     // The zip: the manifest first, then the files in the order they were written.
     zipWriter zip(kZipLevel);
@@ -224,21 +210,21 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     }
     std::string zipBytes;
     if (!zipped || !zip.finish(zipBytes, zipError))
-        return notWritten(L"the zip cannot be made: " + zipError, temporary, err);
+        return fail(L"the zip cannot be made: " + zipError, temporary);
     const std::wstring temporaryZip = temporary + L".zip";
     const DWORD zipStatus = writeWholeFile(temporaryZip, zipBytes);
     if (zipStatus != ERROR_SUCCESS)
-        return notWritten(L"the file " + temporaryZip + L" cannot be written: " + errorText(zipStatus), temporary, err);
+        return fail(L"the file " + temporaryZip + L" cannot be written: " + errorText(zipStatus), temporary);
 
     if (!MoveFileExW(temporary.c_str(), target.c_str(), 0)) {
         const DWORD status = GetLastError();
         DeleteFileW(temporaryZip.c_str());
-        return notWritten(L"the folder cannot be renamed to " + target + L": " + errorText(status), temporary, err);
+        return fail(L"the folder cannot be renamed to " + target + L": " + errorText(status), temporary);
     }
     if (!MoveFileExW(temporaryZip.c_str(), zipPath.c_str(), 0)) {
         const DWORD status = GetLastError();
         DeleteFileW(temporaryZip.c_str());
-        return notWritten(L"the zip cannot be renamed to " + zipPath + L": " + errorText(status), target, err);
+        return fail(L"the zip cannot be renamed to " + zipPath + L": " + errorText(status), target);
     }
     for (const collectorRecord& record : records) {
         if (record.status == collectorStatus::failed)
@@ -246,6 +232,41 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     }
     out.write(L"Wrote the support bundle " + target + L" and " + zipPath + L".\r\n");
     return exitDone;
+}
+
+
+int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutput& err)
+{
+    FILETIME nowUtc{};
+    GetSystemTimeAsFileTime(&nowUtc);
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+
+    std::wstring target = fullPathOf(request.output.empty() ? defaultFolderName(local) : request.output);
+    // "FOLDER\" names FOLDER (a root such as "C:\" keeps its separator and is refused below).
+    while (target.size() > 3 && (target.back() == L'\\' || target.back() == L'/'))
+        target.pop_back();
+    const std::wstring zipPath = target + L".zip";
+    if (exists(target))
+        return notWritten(target + L" exists already", L"", err);
+    if (exists(zipPath))
+        return notWritten(zipPath + L" exists already", L"", err);
+    const size_t slash = target.find_last_of(L"\\/");
+    const std::wstring parent = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+    const std::wstring leaf = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    wchar_t unique[64];
+    swprintf(unique, 64, L".partial-%lu-%llu", GetCurrentProcessId(), static_cast<unsigned long long>(GetTickCount64()));
+    const std::wstring temporary = parent + L"\\." + leaf + unique;
+    if (!CreateDirectoryW(temporary.c_str(), nullptr))
+        return notWritten(L"the folder " + temporary + L" cannot be created: " + errorText(GetLastError()), L"", err);
+
+    try {
+        return build(request, target, zipPath, temporary, nowUtc, local, out, err);
+    } catch (const std::exception&) {
+        // Out of memory outside a collector: the work has ended (the output waited for it).
+        DeleteFileW((temporary + L".zip").c_str());
+        return notWritten(L"there is not enough memory", temporary, err);
+    }
 }
 
 } // namespace

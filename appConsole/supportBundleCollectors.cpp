@@ -334,6 +334,11 @@ Result resultOf(std::future<Result>& work, Result failed)
 
 bundleOutput::~bundleOutput()
 {
+    wait();
+}
+
+void bundleOutput::wait()
+{
     for (const std::unique_ptr<file>& entry : files_) {
         if (entry->writing.valid())
             entry->writing.wait();

@@ -55,6 +55,8 @@ public:
     // Waits for every file's write, hash and packed zip entry and fills the hashes of
     // `records`' files. FALSE (failed() set) when one could not be written or made.
     BOOL finish(std::vector<collectorRecord>& records);
+    // Waits for every write, hash and pack still running (before the folder is removed).
+    void wait();
 
     const std::wstring& folder() const { return folder_; }
     const bundleRedaction& redaction() const { return redaction_; }

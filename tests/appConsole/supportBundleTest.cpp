@@ -13,6 +13,7 @@
 #include "support/DiscoveryScratch.h"
 #include "support/LinuxPeers.h"
 #include "support/ScratchFolder.h"
+#include "support/TinyVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -550,6 +551,30 @@ TEST_F(supportBundle, logBytesSetsTheCap)
     EXPECT_TRUE(vxtest::fileExists(folder + L".zip"));
     EXPECT_EQ("6789", file(folder, L"hook-log.txt"));
     EXPECT_TRUE(contains(file(folder, L"manifest.json"), "\"truncated\": true, \"originalBytes\": 10"));
+}
+
+} // namespace
+
+namespace {
+
+// The 64 KiB volume (scripts/test.sh mounts it when run as root) cannot hold the 20 MiB hook log:
+// collect ends with 5 and leaves nothing there, neither the folder nor its temporary one.
+class supportBundleTinyVolume : public supportBundle {};
+
+TEST_F(supportBundleTinyVolume, aFullDiskLeavesNothingBehind)
+{
+    const std::wstring volume = vxtest::tinyVolumeFolder();
+    if (volume.empty())
+        GTEST_SKIP() << "no tiny volume is mounted (scripts/test.sh mounts it when run as root)";
+    writeEverything();
+    const std::wstring name = L"bundle-" + std::to_wstring(GetCurrentProcessId());
+    EXPECT_EQ(exitBundleNotWritten, collect(false, volume + L"\\" + name));
+    EXPECT_NE(std::wstring::npos, err_.text().find(L"error: the support bundle could not be written"));
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((volume + L"\\*" + name + L"*").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << vxtest::narrowText(found.cFileName);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
 }
 
 } // namespace
