@@ -3,6 +3,7 @@
 #include "environment/discoveryFolders.h"
 #include "environment/folderSearch.h"
 #include "environment/visualStudioDiscovery.h"
+#include "platform/support/outOfMemoryFails.h"
 
 #include <memory>
 #include <new>
@@ -86,22 +87,22 @@ stubString getSupplierText(const wchar_t* prefix, const wchar_t* product)
 
 void addSuppliedDebugHelpCopies(const wchar_t* prefix, const wchar_t* product, CStubVector<visualStudioInfo*>& list)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         addCopies(prefix, product, list);
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 void chooseDebugHelpLibrary(const wchar_t* prefix, const wchar_t* product, stubString& folder, stubString& description)
 {
-    try {
+    const bool chosen = outOfMemoryFails(false, [&] {
         fillInstallations(prefix, product);
         folder.Empty();
         description.Empty();
         const CStubVector<visualStudioInfo*>& list = visualStudioInstallations();
         const unsigned int count = list.GetCount();
         if (count == 0)
-            return;
+            return true;
         const visualStudioInfo* chosen = list.GetAt(count - 1);
         const visualStudioInfo* before = count > 1 ? list.GetAt(count - 2) : nullptr;
         if (before != nullptr && before->version.Compare(chosen->version) == 0 &&
@@ -109,7 +110,9 @@ void chooseDebugHelpLibrary(const wchar_t* prefix, const wchar_t* product, stubS
             chosen = before;
         folder = chosen->debugHelpFolder;
         description = chosen->getDisplayName();
-    } catch (...) {
+        return true;
+    });
+    if (!chosen) {
         folder.Empty();
         description.Empty();
     }
@@ -117,9 +120,9 @@ void chooseDebugHelpLibrary(const wchar_t* prefix, const wchar_t* product, stubS
 
 UINT getVisualStudioInstallationCount(const wchar_t* prefix, const wchar_t* product)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         fillInstallations(prefix, product);
-    } catch (...) {
-    }
+        return true;
+    });
     return visualStudioInstallations().GetCount();
 }

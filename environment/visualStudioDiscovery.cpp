@@ -2,6 +2,7 @@
 
 #include "environment/discoveryFolders.h"
 #include "environment/folderSearch.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/uniqueHandle.h"
 
 #include <shlobj.h>
@@ -305,31 +306,31 @@ const std::vector<programFilesFolder>& programFilesFolders()
 // Out of memory ends a search with what it has found so far.
 void findInstallationsInRegistry(CStubVector<visualStudioInfo*>& list)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         findInRegistry(list);
-    } catch (...) {
-    }
+        return true;
+    });
     sortInstallationsByVersion(list);
 }
 
 void findInstallationsInProgramFiles(CStubVector<visualStudioInfo*>& list)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         for (const int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
             stubString programFiles;
             if (discoveryFolders::getSpecialFolder(csidl, programFiles) && !programFiles.IsEmpty())
                 searchProgramFilesFolder(programFiles, list);
         }
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 void addInstallationFromFolder(const wchar_t* version, const wchar_t* folder, CStubVector<visualStudioInfo*>& list)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         addFromFolder(version, folder, list);
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 void sortInstallationsByVersion(CStubVector<visualStudioInfo*>& list)

@@ -4,6 +4,7 @@
 #include "environment/folderSearch.h"
 #include "environment/windowsVersion.h"
 #include "platform/peInfo/PE_EXE3.h"
+#include "platform/support/byteCursor.h"
 #include "platform/support/uniqueHandle.h"
 
 #include <shlobj.h>
@@ -34,17 +35,6 @@ stubString inFolder(const stubString& folder, const wchar_t* name)
     path += L"\\";
     path += name;
     return path;
-}
-
-WORD littleWord(const unsigned char* at)
-{
-    return static_cast<WORD>(at[0] | (at[1] << 8));
-}
-
-DWORD littleDword(const unsigned char* at)
-{
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-           (static_cast<DWORD>(at[3]) << 24);
 }
 
 // The whole file, when it can be opened and read completely.
@@ -304,15 +294,16 @@ int getImageKindOfBytes(const unsigned char* data, size_t bytes)
     // The DOS header's relocation table offset (byte 24) and new header offset (byte 60).
     if (data == nullptr || bytes < 64)
         return 0;
-    const WORD relocationTable = littleWord(data + 24);
-    const DWORD newHeader = littleDword(data + 60);
+    byteCursor image(data, bytes);
+    const WORD relocationTable = image.wordAt(24);
+    const DWORD newHeader = image.dwordAt(60);
     if (relocationTable < 64 && (relocationTable != 0 || newHeader != 64))
         return 16;
     // The optional header's magic, 24 bytes after the new header.
-    const size_t magicAt = static_cast<size_t>(newHeader) + 24;
-    if (magicAt + 2 > bytes)
+    const WORD magic = image.wordAt(static_cast<size_t>(newHeader) + 24);
+    if (!image.ok())
         return 0;
-    switch (littleWord(data + magicAt)) {
+    switch (magic) {
     case 0x10B:
         return 32;
     case 0x20B:

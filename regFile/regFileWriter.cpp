@@ -1,5 +1,7 @@
 #include "regFile/regFileWriter.h"
 
+#include "platform/support/byteCursor.h"
+
 const wchar_t kRegFileHeader[] = L"Windows Registry Editor Version 5.00";
 
 namespace {
@@ -99,9 +101,7 @@ BOOL regFileWriter::appendValue(const regFileValue& value, std::wstring& text)
     } else if (plainString(value, plain)) {
         appendQuoted(plain, text);
     } else if (value.type == REG_DWORD && value.bytes.size() == sizeof(DWORD)) {
-        unsigned long number = 0;
-        for (size_t i = sizeof(DWORD); i-- > 0;)
-            number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
+        const unsigned long number = byteCursor(value.bytes.data(), value.bytes.size()).readDword();
         text += L"dword:";
         appendHexDigits(number, 8, text);
     } else {

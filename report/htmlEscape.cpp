@@ -1,5 +1,7 @@
 #include "report/htmlEscape.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <new>
 #include <utility>
 
@@ -76,12 +78,12 @@ template <size_t N> void replaceAll(CString& text, const replacement (&table)[N]
 // Works on a copy, so that running out of memory half way leaves the caller's text whole.
 template <typename Steps> void escapeInPlace(CString& text, Steps steps)
 {
-    try {
+    outOfMemoryFails(false, [&] {
         CString escaped(text);
         steps(escaped);
         text = std::move(escaped);
-    } catch (const std::bad_alloc&) {
-    }
+        return true;
+    });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "report/reportEncoding.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <cstring>
 #include <new>
 
@@ -160,7 +162,7 @@ void readRemainingText(CArchive& ar, CString& text)
 {
     text.Empty();
     BYTE piece[512];
-    try {
+    outOfMemoryFails(false, [&] {
         for (;;) {
             const UINT read = ar.Read(piece, sizeof piece);
             if (read == 0)
@@ -168,6 +170,6 @@ void readRemainingText(CArchive& ar, CString& text)
             for (UINT i = 0; i < read; ++i)
                 text += static_cast<wchar_t>(piece[i]);
         }
-    } catch (const std::bad_alloc&) {
-    }
+        return true;
+    });
 }

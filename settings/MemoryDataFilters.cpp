@@ -32,12 +32,13 @@ public:
         const int chars = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
         if (chars <= 1)
             return;
-        try {
+        // No memory: the empty text.
+        outOfMemoryFails(false, [&] {
             heap_.resize(static_cast<size_t>(chars));
             MultiByteToWideChar(CP_ACP, 0, narrow, -1, &heap_[0], chars);
             text_ = heap_.c_str();
-        } catch (...) { // no memory: the empty text
-        }
+            return true;
+        });
     }
     wideArgument(const wideArgument&) = delete;
     wideArgument& operator=(const wideArgument&) = delete;
@@ -64,13 +65,15 @@ public:
         const size_t total = classChars + (withMethod ? 2 + methodChars : 0);
         wchar_t* out = local_;
         if (total > kLocalChars) {
-            try {
+            const bool room = outOfMemoryFails(false, [&] {
                 heap_.resize(total);
-                out = &heap_[0];
-            } catch (...) {
+                return true;
+            });
+            if (!room) {
                 ok_ = false;
                 return;
             }
+            out = &heap_[0];
         }
         wmemcpy(out, className, classChars);
         if (withMethod) {

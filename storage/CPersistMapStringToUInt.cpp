@@ -1,9 +1,7 @@
 #include "storage/CPersistMapStringToUInt.h"
 
-#include <cwchar>
-
-#include "containers/hashMap.h"
 #include "platform/support/stubString.h"
+#include "storage/prefixedValueNames.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 
@@ -45,30 +43,19 @@ void CPersistMapStringToUInt::load(readWriteSettings* settings, const wchar_t* b
     if (!prefix.ok()) {
         return;
     }
-    readWriteSettings::valueNameMap names(10);
-    settings->enumValueNames(prefix, names);
-    for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {
-        stubString name;
-        stubString sameName;
-        names.GetNextAssoc(pos, name, sameName);
-        // The index is the number after the prefix's "]S"; a name without the prefix is skipped.
-        const wchar_t* text = name;
-        const size_t prefixLength = prefix.length();
-        if (std::wcsncmp(text, prefix, prefixLength) != 0) {
-            continue;
-        }
-        const int index = static_cast<int>(std::wcstol(text + prefixLength, nullptr, 10));
+    // The key's name gives the index of its value: "[%s]S<index>" and "[%s]I<index>".
+    prefixedValueNames(*settings, prefix).forEachIndexed([&](const stubString& name, unsigned int index) {
         stubString key;
         if (!settings->readStubString(name, key)) {
-            continue;
+            return;
         }
         const valueName numberName = valueName::numberItem(base, index);
         unsigned int value = 0;
         if (!numberName.ok() || !settings->readUInt(numberName, value)) {
-            continue;
+            return;
         }
         SetAt(key, value);
-    }
+    });
 }
 
 void CPersistMapStringToUInt::removeSaved(readWriteSettings* settings, const wchar_t* base, DWORD count)

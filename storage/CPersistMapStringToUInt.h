@@ -7,8 +7,9 @@
 //   "[%s]S%u"   the key         "[%s]I%u"   its value
 // - save walks the map in its own order (platform/CMap.h) with i from 0 and writes the key with
 //   writeCString and the value with writeUInt. Write results are not collected.
-// - load lists the names beginning with "[%s]S"; for each, readStubString gives the key, the
-//   decimal number after the prefix (wcstol) gives i, readUInt of "[%s]I%d" gives the value;
+// - load lists the names beginning with "[%s]S"; for each that is the prefix and a plain
+//   decimal index i below 1000 (valueName::indexAfter; others, such as "[%s]SS3" or
+//   "[%s]S12abc", are passed over), readStubString gives the key, readUInt of "[%s]I%u" the value;
 //   when both reads succeed the key is set to the value (added or replaced). Entries already in
 //   the map stay. Nothing is loaded through a null reader/writer or one that does not list names
 //   (the file back-end).

@@ -1,7 +1,7 @@
 #include "storage/CPersistStringArray.h"
 
-#include "containers/hashMap.h"
 #include "platform/support/stubString.h"
+#include "storage/prefixedValueNames.h"
 #include "storage/readWriteSettings.h"
 #include "storage/valueName.h"
 
@@ -41,21 +41,17 @@ void CPersistStringArray::load(readWriteSettings* settings, BOOL allowDuplicates
     if (!prefix.ok()) {
         return;
     }
-    readWriteSettings::valueNameMap names(10);
-    settings->enumValueNames(prefix, names);
-    for (HASHMAP_POSITION pos = names.GetStartPosition(); pos != nullptr;) {
-        stubString name;
-        stubString sameName;
-        names.GetNextAssoc(pos, name, sameName);
+    // The index in a name is not used: the array takes the names' walk order.
+    prefixedValueNames(*settings, prefix).forEach([&](const stubString& name) {
         stubString text;
         if (!settings->readStubString(name, text)) {
-            continue;
+            return;
         }
         if (!allowDuplicates && contains(text)) {
-            continue;
+            return;
         }
         Add(static_cast<const wchar_t*>(text));
-    }
+    });
 }
 
 bool CPersistStringArray::contains(const wchar_t* text) const

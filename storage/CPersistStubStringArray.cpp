@@ -1,5 +1,7 @@
 #include "storage/CPersistStubStringArray.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <new>
 #include <utility>
 #include <vector>
@@ -26,20 +28,12 @@ BOOL CPersistStubStringArray::adopt(stubString* text)
 
 BOOL CPersistStubStringArray::addString(const wchar_t* text)
 {
-    try {
-        return adopt(new stubString(text != nullptr ? text : L""));
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return outOfMemoryFails(FALSE, [&] { return adopt(new stubString(text != nullptr ? text : L"")); });
 }
 
 BOOL CPersistStubStringArray::addStringA(const char* text)
 {
-    try {
-        return adopt(new stubString(text != nullptr ? text : ""));
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    return outOfMemoryFails(FALSE, [&] { return adopt(new stubString(text != nullptr ? text : "")); });
 }
 
 void CPersistStubStringArray::removeAllStrings()

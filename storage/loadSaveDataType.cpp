@@ -1,6 +1,7 @@
 #include "storage/loadSaveDataType.h"
 
 #include "containers/hashMap.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/stubString.h"
 #include "storage/memoryBuffer.h"
 
@@ -556,7 +557,8 @@ loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, uns
 
 bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer)
 {
-    try {
+    // No memory for an element name: the text is short
+    return outOfMemoryFails(false, [&] {
         lineWriter out(buffer);
         out.dword(countName, set.GetCount());
         for (unsigned int i = 0; i < set.GetCount(); ++i) {
@@ -565,9 +567,7 @@ bool writeItems(const loadSaveDataTypeSet& set, memoryBuffer& buffer)
                 writeItem(out, *item);
         }
         return out.ok();
-    } catch (...) { // no memory for an element name: the text is short
-        return false;
-    }
+    });
 }
 
 bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text)
@@ -579,7 +579,8 @@ bool writeItemsToText(const loadSaveDataTypeSet& set, stubString& text)
 
 bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* name, const void* address)
 {
-    try {
+    // No memory for an element name
+    return outOfMemoryFails(false, [&] {
         // The item only lends the address to the writer, which reads through it.
         const loadSaveDataType item(typeCode, name, const_cast<void*>(address), 0, 0);
         if (!item.isValid())
@@ -587,33 +588,28 @@ bool writeItemLine(memoryBuffer& buffer, unsigned int typeCode, const wchar_t* n
         lineWriter out(buffer);
         writeItem(out, item);
         return out.ok();
-    } catch (...) { // no memory for an element name
-        return false;
-    }
+    });
 }
 
 bool appendItemText(stubString& text, const memoryBuffer& buffer)
 {
-    try {
+    return outOfMemoryFails(false, [&] {
         std::string narrow(reinterpret_cast<const char*>(buffer.getData()), buffer.getLength());
         std::wstring wide;
         if (!widen(narrow, wide))
             return false;
         text += wide.c_str();
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool readItems(loadSaveDataTypeSet& set, const char* text, size_t bytes)
 {
-    try {
+    // No memory for a line: what was read stays, the rest was not read
+    return outOfMemoryFails(false, [&] {
         lineReader in(text, bytes);
         return readItemText(set, in);
-    } catch (...) { // no memory for a line: what was read stays, the rest was not read
-        return false;
-    }
+    });
 }
 
 bool readItems(loadSaveDataTypeSet& set, const memoryBuffer& buffer)
@@ -628,7 +624,7 @@ bool readItemsFromText(loadSaveDataTypeSet& set, const wchar_t* text)
     size_t length = wcslen(text);
     if (length > INT_MAX)
         return false;
-    try {
+    return outOfMemoryFails(false, [&] {
         std::string narrow;
         if (length) {
             int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
@@ -638,7 +634,5 @@ bool readItemsFromText(loadSaveDataTypeSet& set, const wchar_t* text)
             WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0], bytes, nullptr, nullptr);
         }
         return readItems(set, narrow.data(), narrow.size());
-    } catch (...) {
-        return false;
-    }
+    });
 }

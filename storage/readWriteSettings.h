@@ -20,6 +20,11 @@
 //
 // Results
 // - Every operation returns true on success and never throws or shows a message.
+// - FAILURE BOUNDARY: running out of memory is a false result. The one helper that turns
+//   std::bad_alloc into an operation's failure is outOfMemoryFails
+//   (platform/support/outOfMemoryFails.h), used by every public read and write that
+//   allocates, here and in the layers that share the rule. Any other exception is a fault of
+//   ours and is not caught: it is not turned into a quiet false.
 // - CONTRACT: a read that finds no usable value returns false and leaves its target
 //   unchanged. The exceptions, all of them:
 //   * registry back-end, scalar reads: the stored type is not examined; stored data shorter
@@ -49,6 +54,8 @@
 // callers first delete getMaxArrayItems() old entries, then write.
 //
 // A reader/writer object is used by one thread at a time; the interface takes no locks.
+#include "platform/support/outOfMemoryFails.h"
+
 #include <windows.h>
 
 #include <ctime>

@@ -44,12 +44,6 @@ std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
     return length ? std::wstring(reinterpret_cast<const wchar_t*>(entry.bytes()), length) : std::wstring();
 }
 
-DWORD readLittleEndian(const BYTE* bytes)
-{
-    return static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-           static_cast<DWORD>(bytes[3]) << 24;
-}
-
 } // namespace
 
 bool readWriteSettingsToFile::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
@@ -107,7 +101,7 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
                                                                          const char* bytes, size_t byteCount,
                                                                          size_t nulBytes)
 {
-    try {
+    return outOfMemoryFails(static_cast<valueEntry*>(nullptr), [&] {
         // Everything that can fail is made before the store changes: the bytes, then the entry.
         std::string copy;
         copy.reserve(byteCount + nulBytes);
@@ -122,9 +116,7 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
         entry.type = type;
         entry.data.swap(copy);
         return &entry;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::setValue(const wchar_t* name, DWORD type, DWORD byteCount,
@@ -203,65 +195,40 @@ bool readWriteSettingsToFile::loadFromFile(const wchar_t* fileName)
 bool readWriteSettingsToFile::loadFromMemory(const BYTE* bytes, size_t length)
 {
     removeAllValues();
-    if (!bytes || length < 4)
-        return false;
-    size_t at = 0;
-    // Every field is checked against what is left before it is read.
-    auto take = [&](size_t wanted) {
-        if (wanted > length - at)
-            return false;
-        at += wanted;
-        return true;
-    };
-    auto takeDword = [&](DWORD& value) {
-        if (!take(4))
-            return false;
-        value = readLittleEndian(bytes + at - 4);
-        return true;
-    };
-    DWORD count = 0;
-    takeDword(count);
-    try {
-        for (DWORD record = 0; record < count; ++record) {
-            DWORD nameBytes = 0, type = 0, dataBytes = 0;
-            if (!takeDword(nameBytes) || !take(nameBytes))
-                break;
-            const BYTE* nameData = bytes + at - nameBytes;
-            if (!takeDword(type) || !takeDword(dataBytes) || !take(dataBytes))
-                break;
-            const char* data = reinterpret_cast<const char*>(bytes + at - dataBytes);
-            // A name is whole UTF-16 characters ending with a NUL: anything else is damage.
-            const size_t characters = nameBytes / sizeof(wchar_t);
-            if (nameBytes % sizeof(wchar_t) != 0 || characters == 0 ||
-                (nameData[nameBytes - 2] | nameData[nameBytes - 1]) != 0)
-                break;
-            // A NUL inside the name: the record is complete all the same, and is stored under
-            // the name up to that NUL (the name the registry would give it), so that the records
-            // after it are not lost.
-            size_t length = 0;
-            while ((nameData[2 * length] | nameData[2 * length + 1]) != 0)
-                ++length;
-            // Copied out of the file's bytes, which need not be aligned for wide characters.
-            wchar_t* text = static_cast<wchar_t*>(arena_.allocate((length + 1) * sizeof(wchar_t), alignof(wchar_t)));
-            if (length)
-                memcpy(text, nameData, length * sizeof(wchar_t));
-            text[length] = L'\0';
-            const std::wstring_view name(text, length);
-            // Files written here list their names in the store's order: each new name goes at the
-            // end without a search. Others (or a name met twice) take the general way.
-            if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
-                valueEntry entry;
-                entry.type = type;
-                entry.data.assign(data, dataBytes); // before the store changes
-                store_.emplace_hint(store_.end(), name, std::move(entry));
-            } else if (!storeBytes(name, type, data, dataBytes)) {
-                break;
-            }
+    // The load keeps every record before the first one that does not fit or whose name is
+    // damaged, of any type. A NUL inside a name does not end the load: the record is stored
+    // under the name up to that NUL (the name the registry would give it).
+    settingsFileRules rules;
+    bool stored = true;
+    const settingsFileWalk walked =
+        settingsFileRecords::walk(bytes, length, rules, [&](const settingsFileRecord& record) {
+            stored = storeRecord(record);
+            return stored;
+        });
+    return walked.end != settingsFileEnd::noCount && stored;
+}
+
+bool readWriteSettingsToFile::storeRecord(const settingsFileRecord& record)
+{
+    // No memory: the records read so far stay, the rest are lost.
+    return outOfMemoryFails(false, [&] {
+        // Copied out of the file's bytes, which need not be aligned for wide characters.
+        wchar_t* text =
+            static_cast<wchar_t*>(arena_.allocate((record.nameChars + 1) * sizeof(wchar_t), alignof(wchar_t)));
+        record.copyName(text);
+        const std::wstring_view name(text, record.nameChars);
+        const char* data = reinterpret_cast<const char*>(record.data);
+        // Files written here list their names in the store's order: each new name goes at the
+        // end without a search. Others (or a name met twice) take the general way.
+        if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
+            valueEntry entry;
+            entry.type = record.type;
+            entry.data.assign(data, record.dataBytes); // before the store changes
+            store_.emplace_hint(store_.end(), name, std::move(entry));
+            return true;
         }
-    } catch (...) { // no memory: the records read so far stay, the rest are lost
-        return false;
-    }
-    return true;
+        return storeBytes(name, record.type, data, record.dataBytes) != nullptr;
+    });
 }
 
 bool readWriteSettingsToFile::applyToKey(HKEY key) const
@@ -354,12 +321,10 @@ template <typename Text> bool readWriteSettingsToFile::readText(const wchar_t* n
     const valueEntry* entry = findString(name);
     if (!entry)
         return false;
-    try {
+    return outOfMemoryFails(false, [&] {
         value = textOf(*entry).c_str();
-    } catch (...) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool readWriteSettingsToFile::writeWide(const wchar_t* name, const wchar_t* text, size_t characters)
@@ -378,12 +343,11 @@ bool readWriteSettingsToFile::readStubString(const wchar_t* name, stubString& va
 
 bool readWriteSettingsToFile::readStubStringA(const char* name, stubString& value)
 {
-    try {
+    // No memory for the wide name: false.
+    return outOfMemoryFails(false, [&] {
         stubString wideName(name ? name : "");
         return readStubString(static_cast<const wchar_t*>(wideName), value);
-    } catch (...) { // no memory for the wide name
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::readCString(const wchar_t* name, CString& value)
@@ -413,12 +377,12 @@ bool readWriteSettingsToFile::readWCharBuffer(const wchar_t* name, wchar_t* buff
 
 bool readWriteSettingsToFile::readCharBuffer(const char* name, char* buffer, DWORD bufferBytes)
 {
-    const valueEntry* entry;
-    try {
-        entry = findString(widenBytes(name).c_str());
-    } catch (...) {
-        return false;
-    }
+    const valueEntry* entry = nullptr;
+    if (!outOfMemoryFails(false, [&] {
+            entry = findString(widenBytes(name).c_str());
+            return true;
+        }))
+        return false; // no memory for the wide name
     if (!entry)
         return false;
     if (bufferBytes == 0 || !buffer)
@@ -441,12 +405,11 @@ bool readWriteSettingsToFile::writeStubString(const wchar_t*, const wchar_t* nam
 
 bool readWriteSettingsToFile::writeStubStringA(const wchar_t* log, const char* name, const stubString& value)
 {
-    try {
+    // No memory for the wide name: false.
+    return outOfMemoryFails(false, [&] {
         stubString wideName(name ? name : "");
         return writeStubString(log, static_cast<const wchar_t*>(wideName), value);
-    } catch (...) { // no memory for the wide name
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, const CString& value)
@@ -457,15 +420,13 @@ bool readWriteSettingsToFile::writeCString(const wchar_t*, const wchar_t* name, 
 
 bool readWriteSettingsToFile::writeStringA(const wchar_t*, const char* name, const char* text)
 {
-    try {
+    return outOfMemoryFails(false, [&] {
         std::wstring wideName = widenBytes(name);
         if (!text) // like the registry back-end: a string value of no bytes
             return setValue(wideName.c_str(), typeString, 0, nullptr) != nullptr;
         std::wstring wideText = widenBytes(text);
         return writeWide(wideName.c_str(), wideText.c_str(), wideText.size());
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToFile::writeWCharBuffer(const wchar_t*, const wchar_t* name, const wchar_t* buffer,
@@ -492,11 +453,12 @@ bool readWriteSettingsToFile::readStringVector(const wchar_t* base, std::vector<
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             continue;
-        try {
+        const bool added = outOfMemoryFails(false, [&] {
             values.push_back(CString(textOf(*entry).c_str()));
-        } catch (...) { // no memory: the items after this one are not read
-            return false;
-        }
+            return true;
+        });
+        if (!added)
+            return false; // no memory: the items after this one are not read
     }
     return true;
 }
@@ -540,12 +502,10 @@ bool readWriteSettingsToFile::readStringArray(CVector<stubString*>& values, cons
         const valueEntry* entry = itemName.ok() ? findString(itemName) : nullptr;
         if (!entry)
             break;
-        stubString* text = nullptr;
-        try {
-            text = new stubString(textOf(*entry).c_str());
-        } catch (...) {
+        stubString* text =
+            outOfMemoryFails(static_cast<stubString*>(nullptr), [&] { return new stubString(textOf(*entry).c_str()); });
+        if (!text)
             return false; // no memory: this item and the rest are lost
-        }
         if (values.Add(text) != vectorSuccess) {
             delete text;
             return false;
@@ -616,14 +576,13 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
         unsigned int number = 0;
         if (!name || !readUInt(valueName::dllNumber(i), number))
             break;
-        try {
+        const bool set = outOfMemoryFails(false, [&] {
             const std::wstring text = textOf(*name);
             map.SetAt(text.c_str(), number);
-            if (!map.PLookup(text.c_str()))
-                return false; // no entry could be made
-        } catch (...) {
+            return map.PLookup(text.c_str()) != nullptr; // false: no entry could be made
+        });
+        if (!set)
             return false;
-        }
     }
     return true;
 }

@@ -21,6 +21,7 @@
 // from the file, and no block it allocates for it is larger than the file (counts and byte
 // counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
+#include "storage/settingsFileRecords.h"
 #include "storage/storeArena.h"
 #include "storage/valueName.h"
 
@@ -154,6 +155,8 @@ private:
     // of the same name; null (and the store as it was) when there is no memory.
     valueEntry* storeBytes(std::wstring_view name, DWORD type, const char* bytes, size_t byteCount,
                            size_t nulBytes = 0);
+    // Stores one record of a file being loaded; false when there is no memory.
+    bool storeRecord(const settingsFileRecord& record);
     // Scalar reads: type 4 of exactly the target's width.
     bool readNumber(const wchar_t* name, void* target, DWORD bytes) const;
     bool writeNumber(const wchar_t* name, const void* value, DWORD bytes);

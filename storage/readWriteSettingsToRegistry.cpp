@@ -8,6 +8,7 @@
 #include "diagnostics/logFile.h"
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
+#include "storage/prefixedValueNames.h"
 #include "storage/valueName.h"
 
 #include <cstdlib>
@@ -58,26 +59,15 @@ template <typename Char> void endWithNul(Char* buffer, DWORD elements, DWORD dat
     buffer[touched < elements ? touched : elements - 1] = 0;
 }
 
-// Runs a read or write whose allocations (texts, lists, the snapshot) may fail: no memory is
-// a false result, never an exception that leaves the back-end.
-template <class Body> bool noMemoryIsFalse(Body body)
-{
-    try {
-        return body();
-    } catch (...) {
-        return false;
-    }
-}
-
 // Reports a failed write to the log; a report that cannot be made costs the write nothing.
 template <class Name> void report(const wchar_t* log, LONG status, const char* operation, Name name)
 {
     if (!log)
         return;
-    try {
+    outOfMemoryFails(false, [&] {
         logFile::writeErrorToLogFile(log, static_cast<DWORD>(status), operation, name);
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 // Sets a name map's entry; false when it could not be made (out of memory), and then an entry
@@ -85,9 +75,11 @@ template <class Name> void report(const wchar_t* log, LONG status, const char* o
 bool setName(readWriteSettings::valueNameMap& names, const wchar_t* name, const wchar_t* value)
 {
     const bool had = names.PLookup(name) != nullptr;
-    try {
+    const bool set = outOfMemoryFails(false, [&] {
         names.SetAt(name, value);
-    } catch (...) {
+        return true;
+    });
+    if (!set) {
         if (!had)
             names.RemoveKey(name);
         return false;
@@ -287,12 +279,12 @@ bool readWriteSettingsToRegistry::queryText(const wchar_t* name, stubString& tex
 
 bool readWriteSettingsToRegistry::readStubString(const wchar_t* name, stubString& value)
 {
-    return noMemoryIsFalse([&] { return queryText(name, value); });
+    return outOfMemoryFails(false, [&] { return queryText(name, value); });
 }
 
 bool readWriteSettingsToRegistry::readCString(const wchar_t* name, CString& value)
 {
-    return noMemoryIsFalse([&] {
+    return outOfMemoryFails(false, [&] {
         stubString text;
         if (!queryText(name, text))
             return false;
@@ -303,7 +295,7 @@ bool readWriteSettingsToRegistry::readCString(const wchar_t* name, CString& valu
 
 bool readWriteSettingsToRegistry::readStubStringA(const char* name, stubString& value)
 {
-    return noMemoryIsFalse([&] { return queryNarrowText(name, value); });
+    return outOfMemoryFails(false, [&] { return queryNarrowText(name, value); });
 }
 
 bool readWriteSettingsToRegistry::queryNarrowText(const char* name, stubString& value)
@@ -354,7 +346,7 @@ LONG readWriteSettingsToRegistry::readPaddedText(const wchar_t* name, wchar_t* b
 
 bool readWriteSettingsToRegistry::readWCharBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
 {
-    return noMemoryIsFalse([&] { return queryBuffer(name, buffer, bufferChars); });
+    return outOfMemoryFails(false, [&] { return queryBuffer(name, buffer, bufferChars); });
 }
 
 bool readWriteSettingsToRegistry::queryBuffer(const wchar_t* name, wchar_t* buffer, DWORD bufferChars)
@@ -435,7 +427,7 @@ bool readWriteSettingsToRegistry::writeStubStringA(const wchar_t* log, const cha
     if (!currentKey)
         return false;
     forgetValues();
-    return noMemoryIsFalse([&] {
+    return outOfMemoryFails(false, [&] {
         stubString wideName(name);
         const wchar_t* text = value;
         LONG status = RegSetValueExW(currentKey, wideName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
@@ -538,7 +530,7 @@ bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNam
 {
     if (!prefix)
         return false;
-    return noMemoryIsFalse([&] {
+    return outOfMemoryFails(false, [&] {
         return withWalk([&](const registryValueSnapshot& walked) {
             bool all = true;
             walked.forEachListed(prefix, [&](const registryValueSnapshot::value& listed) {
@@ -554,7 +546,7 @@ bool readWriteSettingsToRegistry::enumValueNames(const wchar_t* prefix, valueNam
 
 bool readWriteSettingsToRegistry::readStringVector(const wchar_t* base, std::vector<CString>& values)
 {
-    return noMemoryIsFalse([&] { return readVectorItems(base, values); });
+    return outOfMemoryFails(false, [&] { return readVectorItems(base, values); });
 }
 
 bool readWriteSettingsToRegistry::readVectorItems(const wchar_t* base, std::vector<CString>& values)
@@ -594,32 +586,26 @@ bool readWriteSettingsToRegistry::readUIntArray(CStubVector<unsigned int>& value
     const valueName prefix = valueName::numberPrefix(base);
     if (!prefix.ok())
         return true;
-    return noMemoryIsFalse([&] { return readNumberItems(prefix, values); });
+    return outOfMemoryFails(false, [&] { return readNumberItems(prefix, values); });
 }
 
 bool readWriteSettingsToRegistry::readNumberItems(const valueName& prefix, CStubVector<unsigned int>& values)
 {
-    valueNameMap names(10);
-    if (!enumValueNames(prefix, names))
+    const prefixedValueNames names(*this, prefix);
+    if (!names.listed())
         return false; // not every name could be kept
     bool all = true;
-    values.Reserve(names.GetCount());
-    auto position = names.GetStartPosition();
-    while (position) {
-        stubString name;
-        stubString same;
-        names.GetNextAssoc(position, name, same);
-        // The index comes from a name anyone may have stored: one beyond the longest list the
-        // engine keeps would make the array grow to it (gigabytes for "…I2147483647").
-        long index = std::wcstol(name.c_str() + prefix.length(), nullptr, 10);
-        if (index < 0 || static_cast<unsigned long>(index) >= getMaxArrayItems())
-            continue;
+    values.Reserve(names.count());
+    // The index comes from a name anyone may have stored: only an index below the longest list
+    // the engine keeps is taken, so that no name makes the array grow to it (gigabytes for
+    // "…I2147483647").
+    names.forEachIndexed([&](const stubString& name, unsigned int index) {
         DWORD value = 0;
         if (!readDword(name, value))
-            continue;
-        if (values.SetAtGrow(static_cast<unsigned int>(index), value) != vectorSuccess)
+            return;
+        if (values.SetAtGrow(index, value) != vectorSuccess)
             all = false; // the array cannot grow: this element is lost
-    }
+    });
     return all;
 }
 
@@ -647,7 +633,7 @@ bool readWriteSettingsToRegistry::readStringArray(CVector<stubString*>& values, 
     // would give (the text up to its first NUL or the end of the data). The names go into a
     // name map as enumValueNames fills it, each mapped to its text, so the list keeps the map's
     // walk order.
-    return noMemoryIsFalse([&] { return readListItems(prefix, values); });
+    return outOfMemoryFails(false, [&] { return readListItems(prefix, values); });
 }
 
 bool readWriteSettingsToRegistry::readListItems(const valueName& prefix, CVector<stubString*>& values)
@@ -772,7 +758,7 @@ template <class Counts> DWORD countDllCandidates(HKEY key, Counts counts)
 bool readWriteSettingsToRegistry::readDllMap(dllMap& map)
 {
     map.RemoveAll();
-    return noMemoryIsFalse([&] { return readDllPairs(map); });
+    return outOfMemoryFails(false, [&] { return readDllPairs(map); });
 }
 
 bool readWriteSettingsToRegistry::readDllPairs(dllMap& map)
@@ -810,7 +796,7 @@ bool readWriteSettingsToRegistry::writeDllMap(const wchar_t* log, const dllMap& 
 {
     deleteSValues(L"dll", kDllEntriesCleared);
     deleteIValues(L"dll", kDllEntriesCleared);
-    return noMemoryIsFalse([&] { return writeDllPairs(log, map); });
+    return outOfMemoryFails(false, [&] { return writeDllPairs(log, map); });
 }
 
 bool readWriteSettingsToRegistry::writeDllPairs(const wchar_t* log, const dllMap& map)

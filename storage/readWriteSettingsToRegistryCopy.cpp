@@ -5,6 +5,7 @@
 #include "platform/framework/CString.h"
 #include "platform/support/stubString.h"
 #include "storage/registryValueFromBytes.h"
+#include "storage/settingsFileRecords.h"
 #include "storage/valueName.h"
 
 #include <cstring>
@@ -21,12 +22,6 @@ const DWORD kDllEntriesCleared = 100;
 // The most decimal digits of an index.
 const DWORD kIndexDigits = 10;
 
-DWORD getDword(const BYTE* at)
-{
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-           (static_cast<DWORD>(at[3]) << 24);
-}
-
 // A composite name that could not be made is no name: the write fails instead of setting
 // the key's default value.
 const wchar_t* usable(const valueName& name)
@@ -34,79 +29,50 @@ const wchar_t* usable(const valueName& name)
     return name.ok() ? name.c_str() : nullptr;
 }
 
-// One record of a file in memory; the name points into the file's bytes.
-struct copyRecord {
-    const BYTE* nameBytes = nullptr; // UTF-16LE, NUL-terminated (checked); not aligned
-    DWORD nameChars = 0; // without the NUL
-    DWORD type = 0;
-    const BYTE* data = nullptr;
-    DWORD byteCount = 0;
-};
+// The types of a registry copy's records.
+const DWORD kCopyRecordTypes[] = {REG_SZ,
+                                  REG_BINARY,
+                                  REG_DWORD,
+                                  readWriteSettingsToRegistryCopy::textBeforeNulRecord,
+                                  readWriteSettingsToRegistryCopy::deleteValueRecord,
+                                  readWriteSettingsToRegistryCopy::deleteIndexedRecord};
+
+// The count of an indexed deletion (checked: 4 bytes).
+DWORD deletionCount(const settingsFileRecord& record)
+{
+    return byteCursor(record.data, record.dataBytes).readDword();
+}
 
 // Walks the records of a file, checking each before it is handed to visit (which returns
 // false to stop). False at the first damage or when visit stopped.
 template <typename Visit> bool walkRecords(const BYTE* bytes, size_t byteCount, DWORD& records, Visit visit)
 {
-    if (!bytes || byteCount < 4)
-        return false;
-    size_t at = 0;
-    auto takeDword = [&](DWORD& value) {
-        if (byteCount - at < 4)
-            return false;
-        value = getDword(bytes + at);
-        at += 4;
-        return true;
-    };
-    takeDword(records);
+    settingsFileRules rules;
+    rules.types = kCopyRecordTypes;
+    rules.typeCount = sizeof kCopyRecordTypes / sizeof kCopyRecordTypes[0];
     // Every record takes at least 14 bytes: no count can promise more than the file holds.
-    if (records > (byteCount - 4) / 14)
-        return false;
+    const size_t mostRecords = byteCount >= 4 ? (byteCount - 4) / 14 : 0;
+    rules.maxRecords = mostRecords < MAXDWORD ? static_cast<DWORD>(mostRecords) : MAXDWORD;
+    rules.maxNameChars = readWriteSettingsToRegistryCopy::maxValueNameChars;
+    rules.nulInName = false;
     DWORD indexedDeletions = 0;
-    for (DWORD index = 0; index < records; ++index) {
-        copyRecord record;
-        DWORD nameBytes = 0;
-        if (!takeDword(nameBytes) || nameBytes > byteCount - at || nameBytes < 2 || nameBytes % 2 != 0 ||
-            nameBytes / 2 - 1 > readWriteSettingsToRegistryCopy::maxValueNameChars)
-            return false;
-        record.nameBytes = bytes + at;
-        record.nameChars = nameBytes / 2 - 1;
-        for (DWORD i = 0; i < record.nameChars; ++i)
-            if (bytes[at + 2 * i] == 0 && bytes[at + 2 * i + 1] == 0)
-                return false; // a NUL inside the name
-        if (bytes[at + nameBytes - 2] != 0 || bytes[at + nameBytes - 1] != 0)
-            return false;
-        at += nameBytes;
-        if (!takeDword(record.type) || !takeDword(record.byteCount) || record.byteCount > byteCount - at)
-            return false;
-        record.data = bytes + at;
-        at += record.byteCount;
-        switch (record.type) {
-        case REG_SZ:
-        case REG_BINARY:
-        case REG_DWORD:
-        case readWriteSettingsToRegistryCopy::textBeforeNulRecord:
-            break;
-        case readWriteSettingsToRegistryCopy::deleteValueRecord:
-            if (record.byteCount != 0)
+    const settingsFileWalk walked =
+        settingsFileRecords::walk(bytes, byteCount, rules, [&](const settingsFileRecord& record) {
+            if (record.type == readWriteSettingsToRegistryCopy::deleteValueRecord && record.dataBytes != 0)
                 return false;
-            break;
-        case readWriteSettingsToRegistryCopy::deleteIndexedRecord: {
-            if (record.byteCount != 4 ||
-                record.nameChars + kIndexDigits > readWriteSettingsToRegistryCopy::maxValueNameChars)
-                return false;
-            const DWORD count = getDword(record.data);
-            if (count > readWriteSettingsToRegistryCopy::maxIndexedDeletions - indexedDeletions)
-                return false;
-            indexedDeletions += count;
-            break;
-        }
-        default:
-            return false;
-        }
-        if (!visit(record))
-            return false;
-    }
-    return at == byteCount; // nothing after the last record
+            if (record.type == readWriteSettingsToRegistryCopy::deleteIndexedRecord) {
+                if (record.dataBytes != 4 ||
+                    record.nameChars + kIndexDigits > readWriteSettingsToRegistryCopy::maxValueNameChars)
+                    return false;
+                const DWORD count = deletionCount(record);
+                if (count > readWriteSettingsToRegistryCopy::maxIndexedDeletions - indexedDeletions)
+                    return false;
+                indexedDeletions += count;
+            }
+            return visit(record);
+        });
+    records = walked.count;
+    return walked.end == settingsFileEnd::whole; // nothing after the last record
 }
 
 // The value names of a key, compared as the registry compares them (ignoring case).
@@ -225,7 +191,7 @@ bool readWriteSettingsToRegistryCopy::deleteIndexed(const wchar_t* prefix, DWORD
 bool readWriteSettingsToRegistryCopy::checkFile(const BYTE* bytes, size_t byteCount, DWORD& records)
 {
     DWORD count = 0;
-    if (!walkRecords(bytes, byteCount, count, [](const copyRecord&) { return true; }))
+    if (!walkRecords(bytes, byteCount, count, [](const settingsFileRecord&) { return true; }))
         return false;
     records = count;
     return true;
@@ -238,7 +204,8 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
     if (!checkFile(bytes, byteCount, records))
         return false;
     bool allApplied = true;
-    try {
+    // No memory for a name: the rest is not applied.
+    const bool walked = outOfMemoryFails(false, [&] {
         // The names the key holds, so that a deletion asks the registry only for values that
         // are there: an indexed deletion of 1000 entries of a list of 3 costs 3 calls.
         keyValueNames present;
@@ -253,16 +220,14 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                 present.erase(valueName);
             return status;
         };
-        walkRecords(bytes, byteCount, records, [&](const copyRecord& record) {
+        walkRecords(bytes, byteCount, records, [&](const settingsFileRecord& record) {
             // The name in the file need not be aligned for wchar_t: it is copied first.
-            name.resize(record.nameChars);
-            for (DWORD i = 0; i < record.nameChars; ++i)
-                name[i] = static_cast<wchar_t>(record.nameBytes[2 * i] | (record.nameBytes[2 * i + 1] << 8));
+            record.copyName(name);
             LONG status = ERROR_SUCCESS;
             if (record.type == deleteValueRecord) {
                 status = remove(name);
             } else if (record.type == deleteIndexedRecord) {
-                const DWORD count = getDword(record.data);
+                const DWORD count = deletionCount(record);
                 const size_t prefixChars = name.size();
                 for (DWORD index = 0; index < count; ++index) {
                     name.resize(prefixChars);
@@ -275,7 +240,7 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                 // The registry may look at the character after a text that does not end in a
                 // NUL: what follows the data is a NUL only where it followed the writer's text.
                 const bool nulFollows = record.type == textBeforeNulRecord;
-                status = setter.set(key, name.c_str(), nulFollows ? REG_SZ : record.type, record.data, record.byteCount,
+                status = setter.set(key, name.c_str(), nulFollows ? REG_SZ : record.type, record.data, record.dataBytes,
                                     nulFollows);
                 if (status == ERROR_SUCCESS)
                     present.insert(name);
@@ -286,10 +251,9 @@ bool readWriteSettingsToRegistryCopy::applyToKey(const BYTE* bytes, size_t byteC
                 allApplied = false;
             return true;
         });
-    } catch (...) {
-        return false; // no memory for a name: the rest is not applied
-    }
-    return allApplied;
+        return true;
+    });
+    return walked && allApplied;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,12 +360,11 @@ bool readWriteSettingsToRegistryCopy::writeStubStringA(const wchar_t*, const cha
 {
     if (!name)
         return false;
-    try {
+    // No memory for the wide name: this one write fails, as it would directly.
+    return outOfMemoryFails(false, [&] {
         const stubString wideName(name);
         return setText(wideName, value, static_cast<size_t>(value.GetLength()));
-    } catch (...) { // no memory for the wide name: this one write fails, as it would directly
-        return false;
-    }
+    });
 }
 
 // The registry converts a narrow name and text from the ANSI code page (RegSetValueExA).
@@ -409,15 +372,14 @@ bool readWriteSettingsToRegistryCopy::writeStringA(const wchar_t*, const char* n
 {
     if (!name)
         return false;
-    try {
+    // No memory for the wide texts: this one write fails, as it would directly.
+    return outOfMemoryFails(false, [&] {
         const stubString wideName(name);
         if (!text)
             return addRecord(wideName, REG_SZ, nullptr, 0);
         const stubString wideText(text);
         return setText(wideName, wideText, static_cast<size_t>(wideText.GetLength()));
-    } catch (...) { // no memory for the wide texts: this one write fails, as it would directly
-        return false;
-    }
+    });
 }
 
 bool readWriteSettingsToRegistryCopy::writeStringVector(const wchar_t* log, const wchar_t* base,

@@ -1,5 +1,7 @@
 #include "storage/registryValueFromBytes.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <cstring>
 
 namespace {
@@ -17,11 +19,12 @@ LONG registryValueFromBytes::set(HKEY key, const wchar_t* name, DWORD type, cons
 {
     if (byteCount != 0 && data == nullptr)
         return ERROR_INVALID_PARAMETER;
-    try {
+    const bool room = outOfMemoryFails(false, [&] {
         block_.resize(kGuardBytes + byteCount + kGuardBytes);
-    } catch (...) {
+        return true;
+    });
+    if (!room)
         return ERROR_NOT_ENOUGH_MEMORY;
-    }
     BYTE* copy = block_.data() + kGuardBytes;
     memset(block_.data(), kNotNul, kGuardBytes);
     if (byteCount != 0)

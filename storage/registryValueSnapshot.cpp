@@ -1,5 +1,7 @@
 #include "storage/registryValueSnapshot.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <cstring>
 
 namespace {
@@ -65,13 +67,13 @@ void registryValueSnapshot::clear()
 
 bool registryValueSnapshot::take(HKEY key)
 {
-    try {
+    const bool walked = outOfMemoryFails(false, [&] {
         walk(key);
         return true;
-    } catch (...) { // no memory for the names, the data or the table: a half walk is no snapshot
-        clear();
-        return false;
-    }
+    });
+    if (!walked)
+        clear(); // no memory for the names, the data or the table: a half walk is no snapshot
+    return walked;
 }
 
 void registryValueSnapshot::walk(HKEY key)

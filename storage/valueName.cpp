@@ -1,5 +1,9 @@
 #include "storage/valueName.h"
 
+#include "storage/readWriteSettings.h"
+
+#include <cwchar>
+
 valueName::valueName(const wchar_t* head, const wchar_t* base, const wchar_t* tail)
 {
     append(head);
@@ -63,4 +67,24 @@ void valueName::finish()
     if (!ok_)
         length_ = 0;
     text_[length_] = L'\0';
+}
+
+bool valueName::indexAfter(const wchar_t* name, const valueName& prefix, unsigned int& index)
+{
+    if (!name || !prefix.ok() || std::wcsncmp(name, prefix.c_str(), prefix.length()) != 0)
+        return false;
+    const wchar_t* digit = name + prefix.length();
+    if (*digit == L'\0')
+        return false;
+    const unsigned long bound = readWriteSettings::getMaxArrayItems();
+    unsigned long number = 0;
+    for (; *digit != L'\0'; ++digit) {
+        if (*digit < L'0' || *digit > L'9')
+            return false;
+        number = number * 10 + static_cast<unsigned long>(*digit - L'0');
+        if (number >= bound)
+            return false; // no wrap: the number stops growing at the bound
+    }
+    index = static_cast<unsigned int>(number);
+    return true;
 }

@@ -22,6 +22,10 @@
 // value. Indices are written in decimal as "%u" and "%d" write them (callers pass unsigned
 // and int indices alike; a minus sign only below zero).
 //
+// Names are read back one way, by indexAfter: the index of a name that an indexed pattern made
+// is the plain decimal number after its prefix, below the longest list the engine keeps
+// (readWriteSettings::getMaxArrayItems, 1000).
+//
 // The object holds its text; pointers from c_str() live as long as the object.
 #include <cstddef>
 
@@ -50,6 +54,13 @@ public:
     }
     // prefix, then name (either may be null).
     static valueName joined(const wchar_t* prefix, const wchar_t* name) { return valueName(prefix, name, nullptr); }
+
+    // The index after `prefix` in `name`: true when name is the prefix followed by decimal
+    // digits only, to its end, of a value below the list bound (leading zeros allowed: "I007"
+    // is 7). False, with index unchanged, for any other name: another prefix, no digit, a sign,
+    // a space or anything after the digits ("[x]S12abc", "[x]S-1", "[x]S 1", and "[x]SS3" for
+    // the prefix "[x]S"), or an index of 1000 or more.
+    static bool indexAfter(const wchar_t* name, const valueName& prefix, unsigned int& index);
 
     const wchar_t* c_str() const { return text_; }
     operator const wchar_t*() const { return text_; }

@@ -1,6 +1,9 @@
 #include "updateService/settingsFileCheck.h"
 
+#include "platform/support/byteCursor.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "storage/readWriteSettingsToRegistryCopy.h"
+#include "storage/settingsFileRecords.h"
 
 #include <set>
 #include <string>
@@ -9,10 +12,10 @@ namespace settingsFileCheck {
 
 namespace {
 
-DWORD getDword(const BYTE* at)
+// The count at the start of a file; 0 when there is none.
+DWORD recordCount(const BYTE* bytes, size_t byteCount)
 {
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-           (static_cast<DWORD>(at[3]) << 24);
+    return byteCursor(bytes, byteCount).readDword();
 }
 
 } // namespace
@@ -21,57 +24,36 @@ updateStatus check(const BYTE* bytes, size_t byteCount, DWORD& distinctNames)
 {
     if (byteCount > maxFileBytes)
         return updateStatusFileTooLarge;
-    if (!bytes || byteCount < 4)
-        return updateStatusFileDamaged;
-    size_t at = 0;
-    auto takeDword = [&](DWORD& value) {
-        if (byteCount - at < 4)
-            return false;
-        value = getDword(bytes + at);
-        at += 4;
-        return true;
-    };
-    DWORD count = 0;
-    takeDword(count);
-    if (count > maxRecords)
-        return updateStatusFileTooLarge;
+    settingsFileRules rules;
+    rules.types = settingsFileTypes;
+    rules.typeCount = sizeof settingsFileTypes / sizeof settingsFileTypes[0];
+    rules.maxRecords = maxRecords;
+    rules.maxNameChars = maxValueNameChars;
+    rules.nulInName = false;
     std::set<std::wstring> names;
-    try {
-        for (DWORD record = 0; record < count; ++record) {
-            DWORD nameBytes = 0, type = 0, dataBytes = 0;
-            if (!takeDword(nameBytes) || nameBytes > byteCount - at || nameBytes < 2 || nameBytes % 2 != 0 ||
-                nameBytes / 2 > maxValueNameChars + 1)
-                return updateStatusFileDamaged;
-            const size_t characters = nameBytes / 2 - 1;
-            std::wstring name(characters, L'\0');
-            for (size_t i = 0; i < characters; ++i) {
-                name[i] = static_cast<wchar_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
-                if (name[i] == L'\0')
-                    return updateStatusFileDamaged;
-            }
-            if (bytes[at + 2 * characters] != 0 || bytes[at + 2 * characters + 1] != 0)
-                return updateStatusFileDamaged;
-            at += nameBytes;
-            if (!takeDword(type) || (type != REG_SZ && type != REG_DWORD) || !takeDword(dataBytes) ||
-                dataBytes > byteCount - at)
-                return updateStatusFileDamaged;
-            at += dataBytes;
+    settingsFileWalk walked;
+    const bool walkedWhole = outOfMemoryFails(false, [&] {
+        std::wstring name;
+        walked = settingsFileRecords::walk(bytes, byteCount, rules, [&](const settingsFileRecord& record) {
+            record.copyName(name);
             names.insert(name);
-        }
-    } catch (...) {
+            return true;
+        });
+        return true;
+    });
+    if (!walkedWhole)
+        return updateStatusServiceFailure; // no memory for the names: nothing is known of the file
+    if (walked.end == settingsFileEnd::tooManyRecords)
         return updateStatusFileTooLarge;
-    }
-    if (at != byteCount)
-        return updateStatusFileDamaged; // bytes after the last record
+    if (walked.end != settingsFileEnd::whole)
+        return updateStatusFileDamaged; // cut short, a bad name or type, or bytes after the last record
     distinctNames = static_cast<DWORD>(names.size());
     return updateStatusSuccess;
 }
 
 updateStatus checkCopy(const BYTE* bytes, size_t byteCount, DWORD& records)
 {
-    if (byteCount > maxFileBytes)
-        return updateStatusFileTooLarge;
-    if (bytes && byteCount >= 4 && getDword(bytes) > maxRecords)
+    if (byteCount > maxFileBytes || recordCount(bytes, byteCount) > maxRecords)
         return updateStatusFileTooLarge;
     return readWriteSettingsToRegistryCopy::checkFile(bytes, byteCount, records) ? updateStatusSuccess
                                                                                  : updateStatusFileDamaged;

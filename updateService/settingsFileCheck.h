@@ -20,7 +20,9 @@ const DWORD maxFileBytes = 8 * 1024 * 1024;
 const DWORD maxRecords = 65536;
 const DWORD maxValueNameChars = 16383;
 
-// updateStatusSuccess, updateStatusFileTooLarge or updateStatusFileDamaged. On success
+// updateStatusSuccess, updateStatusFileTooLarge (beyond the bounds above) or
+// updateStatusFileDamaged; updateStatusServiceFailure when the service runs out of memory for
+// the check (the file may be sound: it is refused all the same, as not checked). On success
 // distinctNames is the number of different value names (a later record of a name replaces an
 // earlier one when the file is loaded).
 updateStatus check(const BYTE* bytes, size_t byteCount, DWORD& distinctNames);

@@ -1,10 +1,11 @@
 #include "updateService/updateRequestHandler.h"
 
 #include "platform/serviceHelper/accountHelper.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/uniqueHandle.h"
-#include "updateService/settingsFileCheck.h"
 #include "storage/readWriteSettingsToFile.h"
 #include "storage/readWriteSettingsToRegistryCopy.h"
+#include "updateService/settingsFileCheck.h"
 
 #include <vector>
 
@@ -80,13 +81,14 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const updateServiceProto
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return failure(updateStatusFileNotReadable, ERROR_BAD_FILE_TYPE);
     DWORD error = 0;
-    try {
-        if (!readWhole(file.get(), bytes, error))
-            return failure(error == ERROR_FILE_TOO_LARGE ? updateStatusFileTooLarge : updateStatusFileNotReadable,
-                           error);
-    } catch (...) {
+    bool read = false;
+    if (!outOfMemoryFails(false, [&] {
+            read = readWhole(file.get(), bytes, error);
+            return true;
+        }))
         return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);
-    }
+    if (!read)
+        return failure(error == ERROR_FILE_TOO_LARGE ? updateStatusFileTooLarge : updateStatusFileNotReadable, error);
     updateServiceProtocol::answer answer;
     answer.status = updateStatusSuccess;
     DWORD names = 0;
@@ -95,6 +97,8 @@ updateServiceProtocol::answer loadAsClient(HANDLE pipe, const updateServiceProto
         return checked == updateStatusSuccess ? answer : failure(checked);
     }
     const updateStatus checked = settingsFileCheck::check(bytes.data(), bytes.size(), names);
+    if (checked == updateStatusServiceFailure)
+        return failure(checked, ERROR_NOT_ENOUGH_MEMORY);
     if (checked != updateStatusSuccess)
         return failure(checked);
     // The bytes that were checked, not the file again: a second read could find other bytes
@@ -125,7 +129,7 @@ updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYT
         !accountHelper::convertAccountNameToSidString(L"LocalService", 260, hive))
         return failure(updateStatusAccountUnknown, GetLastError());
 
-    try {
+    return outOfMemoryFails(failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY), [&] {
         readWriteSettingsToFile store; // no file name: it writes nothing when destroyed
         std::vector<BYTE> copy;
         updateServiceProtocol::answer answer = loadAsClient(pipe, request, store, copy);
@@ -154,7 +158,5 @@ updateServiceProtocol::answer updateRequestHandler::serve(HANDLE pipe, const BYT
         if (request.version == updateServiceProtocol::registryCopyVersion)
             answer.valuesWritten = records;
         return answer;
-    } catch (...) {
-        return failure(updateStatusServiceFailure, ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }

@@ -1,5 +1,7 @@
 #include "updateService/updateServer.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <sddl.h>
 
 #include <cstdio>
@@ -55,9 +57,10 @@ bool updateServer::start(const wchar_t* pipeName, DWORD& error)
         error = GetLastError();
         return false;
     }
-    try {
-        pipeName_ = pipeName;
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            pipeName_ = pipeName;
+            return true;
+        })) {
         error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
@@ -88,17 +91,19 @@ bool updateServer::addInstance(DWORD& error)
         error = ERROR_PIPE_BUSY;
         return false;
     }
-    try {
-        instances_.emplace_back();
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            instances_.emplace_back();
+            return true;
+        })) {
         error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
     instance& pipeInstance = instances_.back();
     pipeInstance.server = this;
-    try {
-        pipeInstance.buffer.resize(updateServiceProtocol::maxRequestBytes + 1);
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            pipeInstance.buffer.resize(updateServiceProtocol::maxRequestBytes + 1);
+            return true;
+        })) {
         instances_.pop_back();
         error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
@@ -154,7 +159,18 @@ void updateServer::stop()
 DWORD WINAPI updateServer::workerMain(void* parameter)
 {
     instance& pipeInstance = *static_cast<instance*>(parameter);
-    pipeInstance.server->serveInstance(pipeInstance);
+    // The thread's entry, a boundary that must stop everything: an exception that left it would
+    // end the whole service. Running out of memory is answered inside (a failure status); what
+    // still arrives here is a fault of ours, and it ends this instance only. Its client sees the
+    // pipe closed without an answer (never a success); the other instances go on serving.
+    try {
+        pipeInstance.server->serveInstance(pipeInstance);
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(pipeInstance.server->poolLock_);
+        pipeInstance.pipe.reset();
+        pipeInstance.ioEvent.reset();
+        pipeInstance.finished = true;
+    }
     return 0;
 }
 

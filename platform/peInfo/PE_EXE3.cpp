@@ -1,5 +1,7 @@
 #include "platform/peInfo/PE_EXE3.h"
 
+#include "platform/support/byteCursor.h"
+
 #include <cstring>
 
 namespace {
@@ -18,17 +20,6 @@ const WORD kPe32Magic = 0x10B;
 const WORD kPe32PlusMagic = 0x20B;
 const WORD kMachineI386 = 0x014C;
 const WORD kMachineAmd64 = 0x8664;
-
-WORD wordAt(const BYTE* bytes)
-{
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
-
-DWORD dwordAt(const BYTE* bytes)
-{
-    return static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) |
-           (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
 
 } // namespace
 
@@ -99,17 +90,17 @@ void PE_EXE3::readHeaders()
     BYTE dosHeader[kDosHeaderSize];
     if (!readAt(0, dosHeader, kDosHeaderSize) || dosHeader[0] != 'M' || dosHeader[1] != 'Z')
         return;
-    const ULONGLONG newHeader = dwordAt(dosHeader + kNewHeaderOffsetField);
+    const ULONGLONG newHeader = byteCursor(dosHeader, sizeof dosHeader).dwordAt(kNewHeaderOffsetField);
 
     // The signature, the file header and the optional header's magic, read at once.
     BYTE headers[kSignatureSize + kFileHeaderSize + 2];
     if (!readAt(newHeader, headers, sizeof headers) || std::memcmp(headers, "PE\0\0", kSignatureSize) != 0)
         return;
-    const BYTE* fileHeader = headers + kSignatureSize;
-    const WORD machine = wordAt(fileHeader);
-    const DWORD sectionCount = wordAt(fileHeader + 2);
-    const DWORD optionalHeaderSize = wordAt(fileHeader + 16);
-    const WORD magic = wordAt(fileHeader + kFileHeaderSize);
+    byteCursor fileHeader(headers + kSignatureSize, kFileHeaderSize + 2);
+    const WORD machine = fileHeader.wordAt(0);
+    const DWORD sectionCount = fileHeader.wordAt(2);
+    const DWORD optionalHeaderSize = fileHeader.wordAt(16);
+    const WORD magic = fileHeader.wordAt(kFileHeaderSize);
 
     DWORD minimumOptionalHeader = 0;
     if (magic == kPe32Magic)

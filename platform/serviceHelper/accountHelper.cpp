@@ -1,4 +1,5 @@
 #include "platform/serviceHelper/accountHelper.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/uniqueHandle.h"
 
 #include <sddl.h>
@@ -51,12 +52,8 @@ int accountHelper::convertAccountNameToSidString(const wchar_t* accountName, DWO
         return 0;
     }
     std::vector<BYTE> sid;
-    try {
-        if (!lookUpSid(accountName, sid))
-            return 0;
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] { return lookUpSid(accountName, sid); }))
         return 0;
-    }
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(sid.data(), &text)) {
         return 0;

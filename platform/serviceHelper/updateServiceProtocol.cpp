@@ -1,5 +1,8 @@
 #include "platform/serviceHelper/updateServiceProtocol.h"
 
+#include "platform/support/byteCursor.h"
+#include "platform/support/outOfMemoryFails.h"
+
 #include <cstring>
 
 namespace updateServiceProtocol {
@@ -18,28 +21,17 @@ void putDword(BYTE* at, DWORD value)
         at[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
-WORD getWord(const BYTE* at)
-{
-    return static_cast<WORD>(at[0] | (at[1] << 8));
-}
-
-DWORD getDword(const BYTE* at)
-{
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-           (static_cast<DWORD>(at[3]) << 24);
-}
-
 void putText(BYTE* at, const std::wstring& text)
 {
     for (size_t i = 0; i < text.size(); ++i)
         putWord(at + 2 * i, static_cast<WORD>(text[i]));
 }
 
-void getText(const BYTE* at, DWORD characters, std::wstring& text)
+void getText(byteCursor& in, DWORD characters, std::wstring& text)
 {
     text.resize(characters);
     for (DWORD i = 0; i < characters; ++i)
-        text[i] = static_cast<wchar_t>(getWord(at + 2 * i));
+        text[i] = static_cast<wchar_t>(in.readWord());
 }
 
 } // namespace
@@ -52,11 +44,11 @@ bool encodeRequest(const request& message, std::vector<BYTE>& bytes)
         (message.version != settingsFileVersion && message.version != registryCopyVersion))
         return false;
     const DWORD total = static_cast<DWORD>(requestHeaderBytes + 2 * (keyChars + fileChars));
-    try {
-        bytes.assign(total, 0);
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            bytes.assign(total, 0);
+            return true;
+        }))
         return false;
-    }
     BYTE* at = bytes.data();
     putDword(at, requestMagic);
     putWord(at + 4, message.version);
@@ -71,28 +63,32 @@ bool encodeRequest(const request& message, std::vector<BYTE>& bytes)
 
 updateStatus decodeRequest(const BYTE* bytes, DWORD byteCount, request& message)
 {
+    byteCursor in(bytes, byteCount);
+    const DWORD magic = in.readDword();
+    const WORD version = in.readWord();
     // The version is judged before the rest, so that a later client learns why it failed.
-    if (!bytes || byteCount < 6 || getDword(bytes) != requestMagic)
+    if (!in.ok() || magic != requestMagic)
         return updateStatusMalformedRequest;
-    const WORD version = getWord(bytes + 4);
     if (version != settingsFileVersion && version != registryCopyVersion)
         return updateStatusUnsupportedVersion;
-    if (byteCount < requestHeaderBytes || byteCount > maxRequestBytes || getDword(bytes + 8) != byteCount)
+    const WORD target = in.readWord();
+    const DWORD total = in.readDword();
+    const DWORD keyChars = in.readDword();
+    const DWORD fileChars = in.readDword();
+    if (!in.ok() || byteCount > maxRequestBytes || total != byteCount)
         return updateStatusMalformedRequest;
-    const DWORD keyChars = getDword(bytes + 12);
-    const DWORD fileChars = getDword(bytes + 16);
     if (keyChars == 0 || keyChars > maxProductKeyChars || fileChars == 0 || fileChars > maxSettingsFileChars ||
         requestHeaderBytes + 2 * (keyChars + fileChars) != byteCount)
         return updateStatusMalformedRequest;
-    try {
-        message.version = version;
-        message.target = getWord(bytes + 6);
-        getText(bytes + requestHeaderBytes, keyChars, message.productKey);
-        getText(bytes + requestHeaderBytes + 2 * keyChars, fileChars, message.settingsFile);
-    } catch (...) {
-        return updateStatusMalformedRequest;
-    }
-    return updateStatusSuccess;
+    message.version = version;
+    message.target = target;
+    if (!outOfMemoryFails(false, [&] {
+            getText(in, keyChars, message.productKey);
+            getText(in, fileChars, message.settingsFile);
+            return true;
+        }))
+        return updateStatusMalformedRequest; // no memory for the texts
+    return in.atEnd() ? updateStatusSuccess : updateStatusMalformedRequest;
 }
 
 void encodeAnswer(const answer& message, BYTE (&bytes)[answerBytes])
@@ -108,12 +104,20 @@ void encodeAnswer(const answer& message, BYTE (&bytes)[answerBytes])
 
 bool decodeAnswer(const BYTE* bytes, DWORD byteCount, answer& message)
 {
-    if (!bytes || byteCount != answerBytes || getDword(bytes) != answerMagic || getWord(bytes + 4) != answerVersion ||
-        getDword(bytes + 8) != answerBytes)
+    byteCursor in(bytes, byteCount);
+    const DWORD magic = in.readDword();
+    const WORD version = in.readWord();
+    in.skip(2);
+    const DWORD total = in.readDword();
+    const DWORD status = in.readDword();
+    const DWORD win32Error = in.readDword();
+    const DWORD valuesWritten = in.readDword();
+    if (!in.atEnd() || byteCount != answerBytes || magic != answerMagic || version != answerVersion ||
+        total != answerBytes)
         return false;
-    message.status = getDword(bytes + 12);
-    message.win32Error = getDword(bytes + 16);
-    message.valuesWritten = getDword(bytes + 20);
+    message.status = status;
+    message.win32Error = win32Error;
+    message.valuesWritten = valuesWritten;
     return true;
 }
 

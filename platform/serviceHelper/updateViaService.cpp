@@ -1,6 +1,7 @@
 #include "platform/serviceHelper/updateViaService.h"
 
 #include "platform/serviceHelper/updateServiceProtocol.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/uniqueHandle.h"
 
 #include <string>
@@ -36,11 +37,11 @@ bool fullPath(const wchar_t* path, std::wstring& full)
     DWORD chars = GetFullPathNameW(path, 0, nullptr, nullptr);
     if (chars == 0)
         return false;
-    try {
-        full.assign(chars, L'\0');
-    } catch (...) {
+    if (!outOfMemoryFails(false, [&] {
+            full.assign(chars, L'\0');
+            return true;
+        }))
         return false;
-    }
     chars = GetFullPathNameW(path, chars, &full[0], nullptr);
     if (chars == 0 || chars >= full.size())
         return false;
@@ -54,13 +55,13 @@ int sendRequest(WORD version, WORD target, const wchar_t* pipeName, const wchar_
         return 0;
     updateServiceProtocol::request request;
     std::vector<BYTE> bytes;
-    try {
-        request.version = version;
-        request.target = target;
-        request.productKey = productKey;
-    } catch (...) {
+    request.version = version;
+    request.target = target;
+    if (!outOfMemoryFails(false, [&] {
+            request.productKey = productKey;
+            return true;
+        }))
         return 0;
-    }
     if (!fullPath(settingsFile, request.settingsFile) || !updateServiceProtocol::encodeRequest(request, bytes))
         return 0;
 

@@ -1,5 +1,7 @@
 #include "platform/support/stubHeap.h"
 
+#include "platform/support/outOfMemoryFails.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -113,12 +115,11 @@ BOOL twlHeaps::addHeap(HANDLE heap)
     for (HANDLE known : registeredHeaps())
         if (known == heap)
             return TRUE;
-    try {
+    // No memory for one more entry: FALSE.
+    return outOfMemoryFails(FALSE, [&] {
         registeredHeaps().push_back(heap);
-    } catch (...) { // no memory for one more entry
-        return FALSE;
-    }
-    return TRUE;
+        return TRUE;
+    });
 }
 
 BOOL twlHeaps::removeHeap(HANDLE heap)

@@ -4,6 +4,7 @@
 // of their own. The support library is the lowest layer, so the map is built on the standard
 // library, not on the settings model's hashMap (containers/ builds on this folder).
 #include "platform/support/CNexorStubObject.h"
+#include "platform/support/outOfMemoryFails.h"
 
 #include <windows.h>
 
@@ -26,10 +27,10 @@ public:
             found->second = pointer;
             return;
         }
-        try {
+        outOfMemoryFails(false, [&] {
             map_.emplace(std::wstring(text), pointer);
-        } catch (...) {
-        }
+            return true;
+        });
     }
     // Non-zero when found; `pointer` is set only then.
     BOOL Lookup(const wchar_t* key, void*& pointer) const

@@ -9,6 +9,7 @@
 #include "storage/dllMapEntries.h"
 #include "support/AllocationFailure.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,23 @@ TEST(readWriteSettingsToFileOutOfMemory, EveryOperationFailsOrDoesItsWholeWork)
     }
 }
 
+namespace {
+
+// A load of the bytes from memory, at whichever allocation memory runs out: false, or every record.
+void expectLoadFalseOrWhole(const std::string& bytes)
+{
+    vxtest::expectFalseOrWhole([&](FailingAllocation& failing) {
+        readWriteSettingsToFile settings;
+        vxtest::OperationOutcome outcome;
+        outcome.result = failing.run(
+            [&] { return settings.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()); });
+        outcome.made = fileRun::describe(settings);
+        return outcome;
+    });
+}
+
+} // namespace
+
 TEST(readWriteSettingsToFileOutOfMemory, LoadingFromMemoryFailsOrKeepsEveryRecord)
 {
     std::string bytes;
@@ -193,12 +211,18 @@ TEST(readWriteSettingsToFileOutOfMemory, LoadingFromMemoryFailsOrKeepsEveryRecor
         bytes = vxtest::readFileBytes(source);
     }
     ASSERT_GT(bytes.size(), 4u);
-    vxtest::expectFalseOrWhole([&](FailingAllocation& failing) {
-        readWriteSettingsToFile settings;
-        vxtest::OperationOutcome outcome;
-        outcome.result = failing.run(
-            [&] { return settings.loadFromMemory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()); });
-        outcome.made = fileRun::describe(settings);
-        return outcome;
-    });
+    expectLoadFalseOrWhole(bytes);
+}
+
+// A file whose names are not in the store's order, or that names a value twice, is stored
+// record by record the general way: memory running out there fails the load as well, rather
+// than ending it early with a true result.
+TEST(readWriteSettingsToFileOutOfMemory, LoadingUnorderedRecordsFailsOrKeepsEveryRecord)
+{
+    const std::string bytes = vxtest::dwordBytes(4) +
+                              vxtest::settingsRecord(L"zeta", REG_DWORD, vxtest::dwordBytes(1)) +
+                              vxtest::settingsRecord(L"alpha", REG_SZ, vxtest::textBytes(L"first")) +
+                              vxtest::settingsRecord(L"mid", REG_DWORD, vxtest::dwordBytes(2)) +
+                              vxtest::settingsRecord(L"alpha", REG_SZ, vxtest::textBytes(L"again"));
+    expectLoadFalseOrWhole(bytes);
 }

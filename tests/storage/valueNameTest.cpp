@@ -44,3 +44,43 @@ TEST(valueName, ANameThatDoesNotFitIsNotMade)
     EXPECT_EQ(0u, tooLong.length());
     EXPECT_STREQ(L"", tooLong.c_str());
 }
+
+// Names read back one way: the prefix, then decimal digits only to the end, below the list bound.
+TEST(valueName, IndexAfterAPrefixIsPlainDecimalDigitsBelowTheListBound)
+{
+    const valueName prefix = valueName::stringPrefix(L"x"); // "[x]S"
+    struct Case {
+        const wchar_t* name;
+        bool taken;
+        unsigned int index;
+    } cases[] = {
+        {L"[x]S12", true, 12},
+        {L"[x]S12abc", false, 0}, // anything after the digits
+        {L"[x]S12 ", false, 0},
+        {L"[x]Sabc", false, 0}, // no digit
+        {L"[x]S", false, 0},    // nothing after the prefix
+        {L"[x]S-1", false, 0},  // a sign
+        {L"[x]S+1", false, 0},
+        {L"[x]S 1", false, 0}, // leading white space
+        {L"[x]SS3", false, 0}, // a registry string list item of the same base
+        {L"[x]S0", true, 0},
+        {L"[x]S007", true, 7}, // leading zeros
+        {L"[x]S999", true, 999},
+        {L"[x]S1000", false, 0}, // the longest list the engine keeps
+        {L"[x]S4294967296", false, 0},
+        {L"[x]S99999999999999999999", false, 0},
+        {L"[X]S1", false, 0}, // the prefix is compared case-sensitively
+        {L"[y]S1", false, 0},
+        {L"[x]I1", false, 0},
+        {L"[x]", false, 0}, // shorter than the prefix
+    };
+    for (const Case& c : cases) {
+        unsigned int index = 12345;
+        EXPECT_EQ(c.taken, valueName::indexAfter(c.name, prefix, index)) << c.name;
+        EXPECT_EQ(c.taken ? c.index : 12345u, index) << c.name; // untouched when not taken
+    }
+    unsigned int index = 0;
+    EXPECT_FALSE(valueName::indexAfter(nullptr, prefix, index));
+    EXPECT_TRUE(valueName::indexAfter(L"[x]SS3", valueName::stringListPrefix(L"x"), index));
+    EXPECT_EQ(3u, index);
+}
