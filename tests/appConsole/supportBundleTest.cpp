@@ -485,6 +485,22 @@ TEST_F(supportBundle, failingCollectorIsListedAndTheBundleIsWritten)
     EXPECT_TRUE(vxtest::fileExists(folder + L".zip"));
 }
 
+// A machine where the profiler never ran: no product key anywhere, no hook log, no archive.
+// Every collector says what is absent, and the bundle is written.
+TEST_F(supportBundle, withoutAnyProductKeyEveryCollectorSaysWhatIsAbsent)
+{
+    const std::wstring folder = scratch_.windowsFile(L"bundle");
+    ASSERT_EQ(exitDone, collect(true, folder)) << vxtest::narrowText(err_.text());
+    const std::string manifest = file(folder, L"manifest.json");
+    for (const char* name : {"productKey", "settings", "hookOptions", "hookLog", "regCurrentUser", "regDefaultUser",
+                             "regLocalService", "settingsArchive"})
+        EXPECT_TRUE(contains(manifest, std::string("{\"name\": \"") + name + "\", \"status\": \"absent\", \"error\": \""))
+            << name << "\n" << manifest;
+    EXPECT_EQ((std::vector<std::wstring>{L"manifest.json", L"report.html"}), filesOf(folder));
+    EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductSubKey)); // reading created nothing
+    EXPECT_EQ(std::wstring::npos, err_.text().find(L"warning:"));
+}
+
 // The default folder is vx-support-<yyyymmdd-hhmmss> in the current folder, with its zip.
 TEST_F(supportBundle, defaultFolderIsNamedByTheTimeInTheCurrentFolder)
 {
