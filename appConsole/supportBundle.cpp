@@ -258,7 +258,7 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     swprintf(unique, 64, L".partial-%lu-%llu", GetCurrentProcessId(), static_cast<unsigned long long>(GetTickCount64()));
     const std::wstring temporary = parent + L"\\." + leaf + unique;
     if (!CreateDirectoryW(temporary.c_str(), nullptr))
-        return notWritten(L"the folder " + temporary + L" cannot be created: " + errorText(GetLastError()), L"", err);
+        return notWritten(L"the folder " + target + L" cannot be created: " + errorText(GetLastError()), L"", err);
 
     try {
         return build(request, target, zipPath, temporary, nowUtc, local, out, err);
