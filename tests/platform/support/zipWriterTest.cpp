@@ -89,6 +89,24 @@ TEST(zipWriter, refusesWhatItCannotWriteAndKeepsTheZipAsItWas)
     EXPECT_EQ(first, second);
 }
 
+// Without zip64 records a zip holds at most 65,535 entries: the next is refused, and the zip's
+// end record counts exactly 65,535.
+TEST(zipWriter, holdsAtMost65535Entries)
+{
+    SYSTEMTIME time{};
+    GetLocalTime(&time);
+    zipWriter zip;
+    std::wstring error;
+    for (int i = 0; i < 65535; ++i)
+        ASSERT_TRUE(zip.add(L"e" + std::to_wstring(i), "", 0, time, error)) << i;
+    EXPECT_FALSE(zip.add(L"one too many", "", 0, time, error));
+    EXPECT_NE(std::wstring::npos, error.find(L"65,535"));
+    std::string bytes;
+    ASSERT_TRUE(zip.finish(bytes, error));
+    EXPECT_EQ('\xFF', bytes[bytes.size() - 12]); // the entries in all: 0xFFFF
+    EXPECT_EQ('\xFF', bytes[bytes.size() - 11]);
+}
+
 // The bytes the format fixes for one stored entry: local header, data, central directory
 // record, end record.
 TEST(zipWriter, writesTheRecordsTheFormatFixes)
