@@ -39,8 +39,9 @@ DWORD writeWholeFile(const std::wstring& path, const std::string& bytes)
 DWORD readFileTail(const std::wstring& path, unsigned long long maxBytes, std::string& bytes,
                    unsigned long long& totalBytes)
 {
-    uniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    uniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return GetLastError();
     LARGE_INTEGER size{};

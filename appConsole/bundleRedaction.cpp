@@ -57,8 +57,8 @@ std::string narrow(const std::wstring& text, UINT codePage)
 {
     if (text.empty())
         return std::string();
-    const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return std::string();
     std::string bytes(static_cast<size_t>(size), '\0');
@@ -142,9 +142,9 @@ void bundleRedaction::addUserSecrets()
 const std::wstring* bundleRedaction::placeholderFor(const std::wstring& text) const
 {
     for (const secret& entry : secrets_) {
-        if (entry.text.size() == text.size() && CompareStringOrdinal(entry.text.data(), static_cast<int>(text.size()),
-                                                                     text.data(), static_cast<int>(text.size()),
-                                                                     TRUE) == CSTR_EQUAL)
+        if (entry.text.size() == text.size() &&
+            CompareStringOrdinal(entry.text.data(), static_cast<int>(text.size()), text.data(),
+                                 static_cast<int>(text.size()), TRUE) == CSTR_EQUAL)
             return &entry.placeholder;
     }
     return nullptr;

@@ -249,8 +249,8 @@ BOOL parseCommandArguments(int argc, const wchar_t* const* argv, consoleCommand&
                     }
                     command.path = value;
                 } else if (!parseByteCount(value, command.logBytes)) {
-                    error = std::wstring(L"--log-bytes takes a number of bytes from 0 to 2147483647, not \"") +
-                            value + L"\".";
+                    error = std::wstring(L"--log-bytes takes a number of bytes from 0 to 2147483647, not \"") + value +
+                            L"\".";
                     return FALSE;
                 }
                 continue;

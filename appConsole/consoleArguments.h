@@ -31,8 +31,8 @@ struct consoleCommand {
     bool help = false; // the command's own help is asked for (COMMAND --help, help COMMAND)
     bool json = false; // show --json
     std::vector<optionSwitch> switches;
-    std::wstring path; // the log file text, or the .reg file; collect: the output folder (empty: the default)
-    bool noRedact = false;                           // collect --no-redact
+    std::wstring path;     // the log file text, or the .reg file; collect: the output folder (empty: the default)
+    bool noRedact = false; // collect --no-redact
     unsigned long long logBytes = 16ULL * 1024 * 1024; // collect --log-bytes N
 };
 

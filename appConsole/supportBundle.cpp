@@ -12,8 +12,8 @@
 #include <new>
 
 const wchar_t* const kCollectorNames[] = {
-    L"productKey",   L"settings",          L"hookOptions",    L"hookLog",
-    L"regCurrentUser", L"regDefaultUser",  L"regLocalService", L"windowsVersion",
+    L"productKey",       L"settings",        L"hookOptions",     L"hookLog",
+    L"regCurrentUser",   L"regDefaultUser",  L"regLocalService", L"windowsVersion",
     L"developmentTools", L"settingsArchive", L"report",
 };
 const size_t kCollectorCount = sizeof kCollectorNames / sizeof kCollectorNames[0];
@@ -23,7 +23,6 @@ namespace {
 const wchar_t kVersion[] = L"1.0.0.1";
 // zlib's fastest level: a log compresses well at any level, and collect is waited for.
 const int kZipLevel = 1;
-
 
 std::string utf8(const std::wstring& text)
 {
@@ -174,21 +173,20 @@ int build(const supportBundleRequest& request, const std::wstring& target, const
         return !output.failed();
     };
     const collectOptions& options = request.options;
-    const bool written =
-        run(0, [&](collectorRecord& r) { collectProductKey(facts, r); }) &&
-        run(1, [&](collectorRecord& r) { collectSettings(facts, r, redaction); }) &&
-        run(2, [&](collectorRecord& r) { collectHookOptions(facts, r); }) &&
-        run(3, [&](collectorRecord& r) { collectHookLog(options, facts, output, r); }) &&
-        run(4, [&](collectorRecord& r) { collectProductKeyFile(0, facts, output, r); }) &&
-        run(5, [&](collectorRecord& r) { collectProductKeyFile(1, facts, output, r); }) &&
-        run(6, [&](collectorRecord& r) { collectProductKeyFile(2, facts, output, r); }) &&
-        run(7, [&](collectorRecord& r) { collectWindowsVersion(facts, r); }) &&
-        run(8, [&](collectorRecord& r) { collectDevelopmentTools(options, facts, r); }) &&
-        run(9, [&](collectorRecord& r) { collectSettingsArchive(options, facts, output, r); }) &&
-        run(10, [&](collectorRecord& r) {
-            finishKeyValues(facts);
-            output.write(r, L"report.html", supportBundleReport(facts, records, redaction));
-        });
+    const bool written = run(0, [&](collectorRecord& r) { collectProductKey(facts, r); }) &&
+                         run(1, [&](collectorRecord& r) { collectSettings(facts, r, redaction); }) &&
+                         run(2, [&](collectorRecord& r) { collectHookOptions(facts, r); }) &&
+                         run(3, [&](collectorRecord& r) { collectHookLog(options, facts, output, r); }) &&
+                         run(4, [&](collectorRecord& r) { collectProductKeyFile(0, facts, output, r); }) &&
+                         run(5, [&](collectorRecord& r) { collectProductKeyFile(1, facts, output, r); }) &&
+                         run(6, [&](collectorRecord& r) { collectProductKeyFile(2, facts, output, r); }) &&
+                         run(7, [&](collectorRecord& r) { collectWindowsVersion(facts, r); }) &&
+                         run(8, [&](collectorRecord& r) { collectDevelopmentTools(options, facts, r); }) &&
+                         run(9, [&](collectorRecord& r) { collectSettingsArchive(options, facts, output, r); }) &&
+                         run(10, [&](collectorRecord& r) {
+                             finishKeyValues(facts);
+                             output.write(r, L"report.html", supportBundleReport(facts, records, redaction));
+                         });
     if (!written)
         return fail(output.failure(), temporary);
 
@@ -206,7 +204,8 @@ int build(const supportBundleRequest& request, const std::wstring& target, const
     bool zipped = true;
     for (size_t i = 0; zipped && i < files.size(); ++i) {
         const bundleOutput::file& entry = *files[(i + files.size() - 1) % files.size()];
-        zipped = zip.addPacked(entry.name, entry.bytes.data(), entry.bytes.size(), entry.packed, local, zipError) != FALSE;
+        zipped =
+            zip.addPacked(entry.name, entry.bytes.data(), entry.bytes.size(), entry.packed, local, zipError) != FALSE;
     }
     std::string zipBytes;
     if (!zipped || !zip.finish(zipBytes, zipError))
@@ -234,7 +233,6 @@ int build(const supportBundleRequest& request, const std::wstring& target, const
     return exitDone;
 }
 
-
 int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutput& err)
 {
     FILETIME nowUtc{};
@@ -255,7 +253,8 @@ int collect(const supportBundleRequest& request, consoleOutput& out, consoleOutp
     const std::wstring parent = slash == std::wstring::npos ? L"." : target.substr(0, slash);
     const std::wstring leaf = slash == std::wstring::npos ? target : target.substr(slash + 1);
     wchar_t unique[64];
-    swprintf(unique, 64, L".partial-%lu-%llu", GetCurrentProcessId(), static_cast<unsigned long long>(GetTickCount64()));
+    swprintf(unique, 64, L".partial-%lu-%llu", GetCurrentProcessId(),
+             static_cast<unsigned long long>(GetTickCount64()));
     const std::wstring temporary = parent + L"\\." + leaf + unique;
     if (!CreateDirectoryW(temporary.c_str(), nullptr))
         return notWritten(L"the folder " + target + L" cannot be created: " + errorText(GetLastError()), L"", err);

@@ -1,9 +1,6 @@
 #include "appConsole/supportBundleCollectors.h"
 
 #include "appConsole/bundleFiles.h"
-#include "regFile/regFile.h"
-#include "regFile/regFileReader.h"
-#include "regFile/regFileWriter.h"
 #include "environment/debugHelpChoice.h"
 #include "environment/visualStudioInfo.h"
 #include "environment/windowsVersion.h"
@@ -15,6 +12,9 @@
 #include "platform/serviceHelper/accountHelper.h"
 #include "platform/support/sha256.h"
 #include "platform/support/uniqueHandle.h"
+#include "regFile/regFile.h"
+#include "regFile/regFileReader.h"
+#include "regFile/regFileWriter.h"
 #include "settings/MemoryData.h"
 #include "storage/loadSaveDataType.h"
 #include "storage/readWriteSettingsToRegistry.h"
@@ -320,8 +320,7 @@ bool packOf(bundleOutput::file& entry, int level)
     return zipWriter::pack(entry.bytes.data(), entry.bytes.size(), level, entry.packed) != FALSE;
 }
 
-template <typename Result>
-Result resultOf(std::future<Result>& work, Result failed)
+template <typename Result> Result resultOf(std::future<Result>& work, Result failed)
 {
     try {
         return work.valid() ? work.get() : failed;
@@ -367,7 +366,8 @@ BOOL bundleOutput::write(collectorRecord& record, const std::wstring& name, cons
         files_.push_back(std::move(entry));
         if (work->bytes.size() >= kConcurrentFileBytes) {
             try {
-                work->writing = std::async(std::launch::async, [work, path] { return writeWholeFile(path, work->bytes); });
+                work->writing =
+                    std::async(std::launch::async, [work, path] { return writeWholeFile(path, work->bytes); });
                 work->hashing = std::async(std::launch::async, [work] { return hashOf(*work); });
                 work->packing = std::async(std::launch::async, [work, level] { return packOf(*work, level); });
                 return TRUE;
@@ -422,8 +422,8 @@ std::wstring isoTime(const FILETIME& utc)
     SYSTEMTIME time{};
     FileTimeToSystemTime(&utc, &time);
     wchar_t text[32];
-    swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", time.wYear, time.wMonth, time.wDay, time.wHour,
-             time.wMinute, time.wSecond);
+    swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+             time.wSecond);
     return text;
 }
 
@@ -587,7 +587,8 @@ void collectProductKeyFile(int target, bundleFacts& facts, bundleOutput& output,
     const DWORD read = exported ? readFileTail(scratch, 0x7FFFFFFF, bytes, total) : ERROR_SUCCESS;
     DeleteFileW(scratch.c_str());
     if (!exported) {
-        record.status = report.failure == regFileFailure::keyNotFound ? collectorStatus::absent : collectorStatus::failed;
+        record.status =
+            report.failure == regFileFailure::keyNotFound ? collectorStatus::absent : collectorStatus::failed;
         record.error = report.message;
         facts.keyStates[target] = record.status == collectorStatus::absent ? L"absent" : report.message;
         return;
@@ -685,7 +686,8 @@ void collectWindowsVersion(bundleFacts& facts, collectorRecord&)
         row.marked = a != b;
         facts.windowsVersion.push_back(row);
     };
-    pair(L"version", windowsVersion::getVersionText(FALSE).GetString(), windowsVersion::getVersionText(TRUE).GetString());
+    pair(L"version", windowsVersion::getVersionText(FALSE).GetString(),
+         windowsVersion::getVersionText(TRUE).GetString());
     pair(L"name", windowsVersion::getCurrentWindowsName(FALSE).GetString(),
          windowsVersion::getCurrentWindowsName(TRUE).GetString());
     pair(L"build number", windowsVersion::getBuildNumberText(FALSE).GetString(),

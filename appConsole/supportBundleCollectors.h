@@ -117,7 +117,7 @@ struct bundleFacts {
 
     std::wstring keyTitles[3];
     std::wstring keyPaths[3];
-    std::wstring keyStates[3];    // "present", "absent", or the failure
+    std::wstring keyStates[3];      // "present", "absent", or the failure
     std::vector<factRow> keyValues; // value name; one cell per key; marked: not the same in all
     // Each target's values as the .reg collectors read them, by name in lower case ->
     // (the name as written, the value's text); finishKeyValues makes keyValues of them.
@@ -133,8 +133,8 @@ struct bundleFacts {
     std::wstring archivePath;
     bool archivePresent = false;
     unsigned long long archiveBytes = 0;
-    std::wstring archiveLoad;                 // "loads" or why it does not
-    std::vector<factRow> archiveSections;     // section, version
+    std::wstring archiveLoad;             // "loads" or why it does not
+    std::vector<factRow> archiveSections; // section, version
 };
 
 struct collectOptions {

@@ -109,17 +109,20 @@ void writePage(page& out, const bundleFacts& facts, const std::vector<collectorR
 {
     out.raw(L"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n");
     // Nothing of the page may load or run anything: the report is read on other machines.
-    out.raw(L"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\r\n");
+    out.raw(
+        L"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\r\n");
     out.element(L"title", L"vxFunctionHookController support bundle " + facts.timeUtc);
-    out.raw(L"<style>\r\n" + styleSheet() + L"tr.marked td { font-weight: bold; color: #a00000; }\r\n"
-                                            L"th { text-align: left; }\r\n</style>\r\n</head>\r\n<body>\r\n");
+    out.raw(L"<style>\r\n" + styleSheet() +
+            L"tr.marked td { font-weight: bold; color: #a00000; }\r\n"
+            L"th { text-align: left; }\r\n</style>\r\n</head>\r\n<body>\r\n");
 
     out.raw(L"<div class=\"headerBlock\" id=\"program\">\r\n");
     out.element(L"h1", L"vxFunctionHookController support bundle");
     out.element(L"p", L"Program: vxFunctionHookControllerCli " + facts.programVersion);
     out.element(L"p", L"Collected: " + facts.timeUtc);
-    out.element(L"p", L"Product key HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64: " +
-                          std::wstring(facts.productKeyOpened ? L"opened" : L"not opened (" + facts.productKeyError + L")"));
+    out.element(L"p",
+                L"Product key HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64: " +
+                    std::wstring(facts.productKeyOpened ? L"opened" : L"not opened (" + facts.productKeyError + L")"));
     out.element(L"p", facts.redacted ? L"Redacted: user name, computer name, profile folder, host name and address "
                                        L"are replaced by placeholders."
                                      : L"Not redacted.");
@@ -165,8 +168,9 @@ void writePage(page& out, const bundleFacts& facts, const std::vector<collectorR
     out.endSection();
 
     out.heading(L"settings", L"Settings model (typed item description)");
-    out.element(L"p", facts.settingsLoaded ? L"Loaded from the product key; values that differ from the defaults are marked."
-                                           : L"The product key could not be read: these are the defaults.");
+    out.element(L"p", facts.settingsLoaded
+                          ? L"Loaded from the product key; values that differ from the defaults are marked."
+                          : L"The product key could not be read: these are the defaults.");
     out.table({L"item", L"type", L"value", L"default", L""}, facts.settingsItems);
     out.endSection();
 
@@ -199,13 +203,13 @@ void writePage(page& out, const bundleFacts& facts, const std::vector<collectorR
                          entry.supplier};
             found.push_back(row);
         }
-        out.table({L"installation", L"version", L"folder", L"debug help folder", L"debug help version",
-                   L"supplier", L""},
-                  found);
+        out.table(
+            {L"installation", L"version", L"folder", L"debug help folder", L"debug help version", L"supplier", L""},
+            found);
         out.element(L"p", L"Debug help library chosen: " +
-                              (facts.chosenDebugHelpFolder.empty() ? std::wstring(L"none")
-                                                                   : facts.chosenDebugHelpFolder + L" (" +
-                                                                         facts.chosenDebugHelpDescription + L")"));
+                              (facts.chosenDebugHelpFolder.empty()
+                                   ? std::wstring(L"none")
+                                   : facts.chosenDebugHelpFolder + L" (" + facts.chosenDebugHelpDescription + L")"));
     }
     out.endSection();
 

@@ -92,7 +92,8 @@ private:
 
 void runSupportBundleCases(bench::benchRun& run)
 {
-    const std::string caseName = "support bundle: collect (16 MiB hook log, no folder search) vs CopyFileW of its files";
+    const std::string caseName =
+        "support bundle: collect (16 MiB hook log, no folder search) vs CopyFileW of its files";
     if (!run.selected(caseName))
         return;
     bench::scratchKey scratch;

@@ -11,8 +11,8 @@ namespace {
 const unsigned long kLocalHeaderSignature = 0x04034b50;
 const unsigned long kDirectorySignature = 0x02014b50;
 const unsigned long kEndSignature = 0x06054b50;
-const unsigned kVersionNeeded = 20;  // 2.0: deflate
-const unsigned kVersionMadeBy = 20;  // host 0 (MS-DOS and Windows file attributes), 2.0
+const unsigned kVersionNeeded = 20; // 2.0: deflate
+const unsigned kVersionMadeBy = 20; // host 0 (MS-DOS and Windows file attributes), 2.0
 const unsigned kUtf8NamesFlag = 0x0800;
 const unsigned kStored = 0, kDeflated = 8;
 const unsigned long long kMaxField = 0xFFFFFFFFULL;
@@ -56,8 +56,8 @@ bool utf8Name(const std::wstring& name, std::string& out)
     if (bytes <= 0)
         return false;
     out.assign(static_cast<size_t>(bytes), '\0');
-    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, slashed.data(), static_cast<int>(slashed.size()),
-                               &out[0], bytes, nullptr, nullptr) == bytes;
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, slashed.data(), static_cast<int>(slashed.size()), &out[0],
+                               bytes, nullptr, nullptr) == bytes;
 }
 
 // Raw deflate (no zlib header: zip holds the bare stream). FALSE when zlib fails.

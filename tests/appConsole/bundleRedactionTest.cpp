@@ -39,12 +39,12 @@ TEST(bundleRedaction, replacesWholeWordsInAnyCaseLongestFirst)
     };
     const row rows[] = {
         {L"user Zed on VM", L"user %USERNAME% on %COMPUTERNAME%"},
-        {L"zed@vm.example", L"%USERNAME%@%COMPUTERNAME%.example"},         // any case
-        {L"c:\\Users\\zed\\log.txt", L"%USERPROFILE%\\log.txt"},           // the folder before the name in it
-        {L"fhiDebugLogVMProtect", L"fhiDebugLogVMProtect"},                 // inside a word
-        {L"Zedekiah", L"Zedekiah"},                                         // the start of a longer word
-        {L"VM_1", L"VM_1"},                                                 // '_' joins words
-        {L"x marks", L"x marks"},                                           // too short a secret
+        {L"zed@vm.example", L"%USERNAME%@%COMPUTERNAME%.example"}, // any case
+        {L"c:\\Users\\zed\\log.txt", L"%USERPROFILE%\\log.txt"},   // the folder before the name in it
+        {L"fhiDebugLogVMProtect", L"fhiDebugLogVMProtect"},        // inside a word
+        {L"Zedekiah", L"Zedekiah"},                                // the start of a longer word
+        {L"VM_1", L"VM_1"},                                        // '_' joins words
+        {L"x marks", L"x marks"},                                  // too short a secret
         {L"", L""},
     };
     for (const row& r : rows)
@@ -60,8 +60,8 @@ TEST(bundleRedaction, replacesInEveryEncodingByThePlaceholderInTheSameEncoding)
     EXPECT_EQ(utf16(redacted, false), redaction.bytes(utf16(text, false)));
     EXPECT_EQ(utf16(redacted, true), redaction.bytes(utf16(text, true)));
     EXPECT_EQ("<%USERNAME%> and <%USERNAME%>", redaction.bytes("<Zorb\xc3\xb6> and <ZORB\xc3\x96>")); // UTF-8
-    EXPECT_EQ("<%USERNAME%>", redaction.bytes("<Zorb\xf6>"));                                       // Windows-1252
-    EXPECT_EQ("<Zorb\xc3\xb6x>", redaction.bytes("<Zorb\xc3\xb6x>"));                                // a longer word
+    EXPECT_EQ("<%USERNAME%>", redaction.bytes("<Zorb\xf6>"));                                         // Windows-1252
+    EXPECT_EQ("<Zorb\xc3\xb6x>", redaction.bytes("<Zorb\xc3\xb6x>"));                                 // a longer word
 }
 
 TEST(bundleRedaction, withoutSecretsEveryByteStays)

@@ -62,7 +62,8 @@ TEST(supportBundleLogLines, mutatedLogsAreDecodedWithoutHarm)
                     bytes[random() % bytes.size()] = static_cast<char>(random());
                 break;
             case 1:
-                bytes.insert(bytes.begin() + (bytes.empty() ? 0 : random() % bytes.size()), static_cast<char>(random()));
+                bytes.insert(bytes.begin() + (bytes.empty() ? 0 : random() % bytes.size()),
+                             static_cast<char>(random()));
                 break;
             case 2:
                 if (!bytes.empty())

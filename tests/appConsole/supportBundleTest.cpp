@@ -5,9 +5,9 @@
 // .reg files, headless Chromium for the report (tests/support/linuxPeers.py).
 #include "appConsole/supportBundle.h"
 
-#include "regFile/regFile.h"
 #include "consoleTestFixture.h"
 #include "environment/windowsVersion.h"
+#include "regFile/regFile.h"
 #include "regFile/regFileTestKeys.h"
 #include "settings/MemoryData.h"
 #include "support/DiscoveryScratch.h"
@@ -36,7 +36,8 @@ const wchar_t kProductSubKey[] = L"Software\\Tarnwell\\Velotracex64";
 
 std::string utf8Of(const std::wstring& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
     return bytes;
@@ -79,7 +80,8 @@ std::wstring regFileText(const std::string& bytes)
 {
     std::wstring text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return text;
 }
 
@@ -157,8 +159,9 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell\\Velotracex64", 0, nullptr,
                                                  0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
         const std::wstring text = kDefaultUserText;
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"lastUser", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key.get(), L"lastUser", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))));
         const DWORD off = 0;
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"phiTrackFunctionHooking", 0, REG_DWORD,
                                                 reinterpret_cast<const BYTE*>(&off), sizeof off));
@@ -236,9 +239,9 @@ TEST_F(supportBundle, listsEachCollectorWithItsStatusAndCapsTheHookLog)
     ASSERT_EQ(exitDone, collect(false, folder)) << vxtest::narrowText(err_.text());
     EXPECT_TRUE(vxtest::fileExists(folder + L".zip"));
 
-    const std::vector<std::wstring> expected = {L"Velotracex64.vxs_x64", L"hook-log.txt", L"manifest.json",
-                                                L"product-key-current-user.reg", L"product-key-default-user.reg",
-                                                L"report.html"};
+    const std::vector<std::wstring> expected = {
+        L"Velotracex64.vxs_x64",         L"hook-log.txt", L"manifest.json", L"product-key-current-user.reg",
+        L"product-key-default-user.reg", L"report.html"};
     EXPECT_EQ(expected, filesOf(folder));
 
     const std::string manifest = file(folder, L"manifest.json");
@@ -247,16 +250,19 @@ TEST_F(supportBundle, listsEachCollectorWithItsStatusAndCapsTheHookLog)
         const char* status;
     };
     const statusRow rows[] = {
-        {"productKey", "collected"},      {"settings", "collected"},       {"hookOptions", "collected"},
-        {"hookLog", "collected"},         {"regCurrentUser", "collected"}, {"regDefaultUser", "collected"},
-        {"regLocalService", "absent"},    // no key in the sandbox
+        {"productKey", "collected"},      {"settings", "collected"},
+        {"hookOptions", "collected"},     {"hookLog", "collected"},
+        {"regCurrentUser", "collected"},  {"regDefaultUser", "collected"},
+        {"regLocalService", "absent"}, // no key in the sandbox
         {"windowsVersion", "collected"},  {"developmentTools", "collected"},
         {"settingsArchive", "collected"}, // the copy; its note says it does not load
         {"report", "collected"},
     };
     for (const statusRow& row : rows)
-        EXPECT_TRUE(contains(manifest, std::string("{\"name\": \"") + row.name + "\", \"status\": \"" + row.status + "\""))
-            << row.name << " " << row.status << "\n" << manifest;
+        EXPECT_TRUE(
+            contains(manifest, std::string("{\"name\": \"") + row.name + "\", \"status\": \"" + row.status + "\""))
+            << row.name << " " << row.status << "\n"
+            << manifest;
     EXPECT_TRUE(contains(manifest, "\"version\": \"1.0.0.1\""));
     EXPECT_TRUE(contains(manifest, "\"redacted\": false"));
     EXPECT_TRUE(contains(manifest, "\"truncated\": true, \"originalBytes\": 20971520")) << manifest;
@@ -302,7 +308,8 @@ TEST_F(supportBundle, regFilesWithoutRedactionImportBackByTheConsole)
     regFileTest::deleteTree(HKEY_CURRENT_USER, kProductSubKey);
     ASSERT_TRUE(regFileTest::snapshot(HKEY_CURRENT_USER, kProductSubKey).empty());
     EXPECT_EQ(0, run({L"import", folder + L"\\product-key-current-user.reg"})) << vxtest::narrowText(err_.text());
-    EXPECT_EQ(regFileTest::describe(currentUser), regFileTest::describe(regFileTest::snapshot(HKEY_CURRENT_USER, kProductSubKey)));
+    EXPECT_EQ(regFileTest::describe(currentUser),
+              regFileTest::describe(regFileTest::snapshot(HKEY_CURRENT_USER, kProductSubKey)));
 
     regFileTest::deleteTree(HKEY_USERS, L".DEFAULT\\Software\\Tarnwell\\Velotracex64");
     regFileReport report;
@@ -365,36 +372,52 @@ TEST_F(supportBundle, reportShowsEverySectionInChromiumWithoutScriptOrOutsideRes
     ASSERT_FALSE(dom.empty());
     std::wstring lower = dom;
     CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
-    for (const wchar_t* outside : {L"<script", L" src=", L"href=", L"url(", L"@import", L"<link",
-                                   L"<iframe", L"<object", L"<embed", L"<img", L"onload=", L"=\"http", L"='http"})
+    for (const wchar_t* outside : {L"<script", L" src=", L"href=", L"url(", L"@import", L"<link", L"<iframe",
+                                   L"<object", L"<embed", L"<img", L"onload=", L"=\"http", L"='http"})
         EXPECT_EQ(std::wstring::npos, lower.find(outside)) << vxtest::narrowText(outside);
 
     const std::wstring windowsVersionText = windowsVersion::getVersionText(FALSE).GetString();
     const std::wstring expected[] = {
         // each section
-        L"id=\"program\"", L"id=\"collectors\"", L"id=\"hookOptions\"", L"id=\"hookLog\"", L"id=\"settings\"",
-        L"id=\"productKeys\"", L"id=\"windowsVersion\"", L"id=\"developmentTools\"", L"id=\"settingsArchive\"",
+        L"id=\"program\"",
+        L"id=\"collectors\"",
+        L"id=\"hookOptions\"",
+        L"id=\"hookLog\"",
+        L"id=\"settings\"",
+        L"id=\"productKeys\"",
+        L"id=\"windowsVersion\"",
+        L"id=\"developmentTools\"",
+        L"id=\"settingsArchive\"",
         // the program and its key
-        L"vxFunctionHookControllerCli 1.0.0.1", L"Velotracex64: opened",
+        L"vxFunctionHookControllerCli 1.0.0.1",
+        L"Velotracex64: opened",
         // the hook options: a row of the table with its state
         L"Disassemble code for each potential line</td><td>fhiDebugDoDisassembly</td>",
         L"<strong>&nbsp;</strong></div></dd></dl></td><td>on</td>",
         // the hook log file and its last line, escaped and whole
-        logPath_, L"20971520 bytes", wideOfUtf8(kLastLogLine),
+        logPath_,
+        L"20971520 bytes",
+        wideOfUtf8(kLastLogLine),
         // the settings model, marked where it differs from the defaults
         L"<td align=\"left\">diskDirectory</td><td align=\"left\">sstring</td><td align=\"left\">" +
             std::wstring(kDiskDirectory),
         L"class=\"marked\"",
         // the three targets side by side
-        L"LocalService account", L"absent", kDefaultUserText,
+        L"LocalService account",
+        L"absent",
+        kDefaultUserText,
         L"<td align=\"left\">hostName</td><td align=\"left\">" + std::wstring(kHostName),
         L"<td align=\"left\">ipAddress</td><td align=\"left\">0x0a0b0c0d (168496141)</td>",
         // the Windows version and a test's answer
-        windowsVersionText, L"isVersion60OrLater",
+        windowsVersionText,
+        L"isVersion60OrLater",
         // the installation found and the debug help library chosen, with its version
-        L"Visual Studio 16.0 (2019)", vxtest::kVersion16, L"Debug help library chosen: " + ide,
+        L"Visual Studio 16.0 (2019)",
+        vxtest::kVersion16,
+        L"Debug help library chosen: " + ide,
         // the archive: present, damaged, its first section's version
-        L"does not load", L"<td align=\"left\">SettingData</td><td align=\"left\">32</td>",
+        L"does not load",
+        L"<td align=\"left\">SettingData</td><td align=\"left\">32</td>",
     };
     for (const std::wstring& text : expected)
         EXPECT_NE(std::wstring::npos, dom.find(text)) << vxtest::narrowText(text);
@@ -473,13 +496,15 @@ TEST_F(supportBundle, failingCollectorIsListedAndTheBundleIsWritten)
 {
     writeKnownSettings();
     ASSERT_TRUE(vxtest::writeFileBytes(logPath_, "locked\r\n"));
-    uniqueKernelHandle lock(CreateFileW(logPath_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    uniqueKernelHandle lock(
+        CreateFileW(logPath_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.valid());
     const std::wstring folder = scratch_.windowsFile(L"bundle");
     ASSERT_EQ(exitDone, run({L"collect", L"--output", folder}));
     const std::string manifest = file(folder, L"manifest.json");
     const std::string sharing = utf8Of(vxtest::trimmedSystemMessage(ERROR_SHARING_VIOLATION));
-    EXPECT_TRUE(contains(manifest, "{\"name\": \"hookLog\", \"status\": \"failed\", \"error\": \"" + sharing)) << manifest;
+    EXPECT_TRUE(contains(manifest, "{\"name\": \"hookLog\", \"status\": \"failed\", \"error\": \"" + sharing))
+        << manifest;
     EXPECT_NE(std::wstring::npos, err_.text().find(L"warning: hookLog failed: "));
     EXPECT_TRUE(vxtest::fileExists(folder + L"\\report.html"));
     EXPECT_TRUE(vxtest::fileExists(folder + L".zip"));
@@ -494,8 +519,10 @@ TEST_F(supportBundle, withoutAnyProductKeyEveryCollectorSaysWhatIsAbsent)
     const std::string manifest = file(folder, L"manifest.json");
     for (const char* name : {"productKey", "settings", "hookOptions", "hookLog", "regCurrentUser", "regDefaultUser",
                              "regLocalService", "settingsArchive"})
-        EXPECT_TRUE(contains(manifest, std::string("{\"name\": \"") + name + "\", \"status\": \"absent\", \"error\": \""))
-            << name << "\n" << manifest;
+        EXPECT_TRUE(
+            contains(manifest, std::string("{\"name\": \"") + name + "\", \"status\": \"absent\", \"error\": \""))
+            << name << "\n"
+            << manifest;
     EXPECT_EQ((std::vector<std::wstring>{L"manifest.json", L"report.html"}), filesOf(folder));
     EXPECT_FALSE(vxtest::keyExists(HKEY_CURRENT_USER, kProductSubKey)); // reading created nothing
     EXPECT_EQ(std::wstring::npos, err_.text().find(L"warning:"));
@@ -534,14 +561,14 @@ TEST_F(supportBundle, argumentsAreCheckedBeforeAnythingIsWritten)
     const argumentRow rows[] = {
         {{L"collect", L"--help"}, exitDone},
         {{L"help", L"collect"}, exitDone},
-        {{L"collect", L"--log-bytes"}, exitBadArguments},           // no value
-        {{L"collect", L"--log-bytes", L"ten"}, exitBadArguments},    // not a number
-        {{L"collect", L"--log-bytes", L"-1"}, exitBadArguments},     // negative
+        {{L"collect", L"--log-bytes"}, exitBadArguments},                // no value
+        {{L"collect", L"--log-bytes", L"ten"}, exitBadArguments},        // not a number
+        {{L"collect", L"--log-bytes", L"-1"}, exitBadArguments},         // negative
         {{L"collect", L"--log-bytes", L"2147483648"}, exitBadArguments}, // above the largest
-        {{L"collect", L"--output"}, exitBadArguments},              // no folder
-        {{L"collect", L"--output", L""}, exitBadArguments},         // an empty folder name
-        {{L"collect", L"--shiny"}, exitBadArguments},               // no such option
-        {{L"collect", L"folder"}, exitBadArguments},                // no operands
+        {{L"collect", L"--output"}, exitBadArguments},                   // no folder
+        {{L"collect", L"--output", L""}, exitBadArguments},              // an empty folder name
+        {{L"collect", L"--shiny"}, exitBadArguments},                    // no such option
+        {{L"collect", L"folder"}, exitBadArguments},                     // no operands
     };
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);

@@ -27,11 +27,11 @@ std::vector<entryRow> entries()
     while (text.size() < 1000000)
         text += "0123 hook log line that repeats, as logs do\r\n";
     return {
-        {L"empty.txt", ""},                               // no data at all: stored, CRC 0
-        {L"noise.bin", noise},                             // deflate would grow it: stored
-        {L"text.txt", text},                               // deflated
+        {L"empty.txt", ""},                                                  // no data at all: stored, CRC 0
+        {L"noise.bin", noise},                                               // deflate would grow it: stored
+        {L"text.txt", text},                                                 // deflated
         {L"\u00fcn\u00efc\u00f6d\u00e9-\u540d\u524d.txt", "non-ASCII name"}, // UTF-8 name, flag bit 11
-        {L"one.txt", "x"},                                 // shorter than any deflate stream
+        {L"one.txt", "x"},                                                   // shorter than any deflate stream
     };
 }
 
@@ -39,8 +39,9 @@ bool writeFile(const std::wstring& path, const std::string& bytes)
 {
     uniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    return file && (bytes.empty() || WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                                nullptr)) &&
+    return file &&
+           (bytes.empty() ||
+            WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
            written == bytes.size();
 }
 
@@ -55,15 +56,16 @@ TEST(zipWriter, pythonsZipfileAndUnzipReadEveryEntryBackExactly)
     std::wstring error;
     for (const entryRow& row : entries()) {
         ASSERT_TRUE(writeFile(folder + L"\\" + row.name, row.bytes));
-        ASSERT_TRUE(zip.add(row.name, row.bytes.data(), row.bytes.size(), time, error)) << std::string(error.begin(), error.end());
+        ASSERT_TRUE(zip.add(row.name, row.bytes.data(), row.bytes.size(), time, error))
+            << std::string(error.begin(), error.end());
     }
     std::string bytes;
     ASSERT_TRUE(zip.finish(bytes, error));
     EXPECT_LT(bytes.size(), 200000u); // the text was deflated
     ASSERT_TRUE(writeFile(scratch.windowsFile(L"files.zip"), bytes));
 
-    const vxtest::PeerVerdict verdict =
-        vxtest::runLinuxPeers({"zip", scratch.unixFile("files"), scratch.unixFile("files.zip")}, scratch.unixFile("verdict"));
+    const vxtest::PeerVerdict verdict = vxtest::runLinuxPeers(
+        {"zip", scratch.unixFile("files"), scratch.unixFile("files.zip")}, scratch.unixFile("verdict"));
     EXPECT_TRUE(verdict.ok) << verdict.findings;
 }
 
