@@ -187,46 +187,53 @@ std::string bundleRedaction::bytes(const std::string& bytes) const
 {
     if (secrets_.empty())
         return bytes;
-    // One pass over the bytes: only a byte that starts some form is looked at further.
-    bool starts[256] = {};
-    for (const secret& entry : secrets_)
-        for (const secret::form& encoding : entry.encoded)
-            starts[static_cast<unsigned char>(encoding.secret[0])] = true;
+    // One pass over the bytes: only a byte that starts some form is looked at further, and
+    // only against the forms that start with it (in either case), longest secret first.
+    std::vector<const secret::form*> byFirstByte[256];
+    for (const secret& entry : secrets_) {
+        for (const secret::form& encoding : entry.encoded) {
+            const unsigned char first = static_cast<unsigned char>(encoding.secret[0]);
+            byFirstByte[first].push_back(&encoding);
+            if (first >= 'a' && first <= 'z')
+                byFirstByte[first - 32].push_back(&encoding);
+        }
+    }
+    bool starts[256];
+    for (int b = 0; b < 256; ++b)
+        starts[b] = !byFirstByte[b].empty();
     std::string result;
     result.reserve(bytes.size());
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
     size_t copied = 0;
     for (size_t i = 0; i < size;) {
-        if (!starts[fold(data[i])]) {
+        while (i < size && !starts[data[i]])
             ++i;
-            continue;
-        }
+        if (i == size)
+            break;
+        const std::vector<const secret::form*>& candidates = byFirstByte[data[i]];
         const secret::form* found = nullptr;
-        for (const secret& entry : secrets_) {
-            for (const secret::form& encoding : entry.encoded) {
-                const std::string& form = encoding.secret;
-                if (i + form.size() > size)
-                    continue;
-                size_t k = 0;
-                while (k < form.size() && fold(data[i + k]) == static_cast<unsigned char>(form[k]))
-                    ++k;
-                if (k != form.size())
-                    continue;
-                // Whole words only, judged where the secret itself starts or ends with a word
-                // character.
-                const size_t width = encoding.unit < 0 ? 2 : static_cast<size_t>(encoding.unit);
-                const bool startsWord = wordAt(data, size, i, encoding.unit);
-                const bool endsWord = wordAt(data, size, i + form.size() - width, encoding.unit);
-                if (startsWord && i >= width && wordAt(data, size, i - width, encoding.unit))
-                    continue;
-                if (endsWord && wordAt(data, size, i + form.size(), encoding.unit))
-                    continue;
-                found = &encoding;
-                break;
-            }
-            if (found)
-                break;
+        for (const secret::form* candidate : candidates) {
+            const secret::form& encoding = *candidate;
+            const std::string& form = encoding.secret;
+            if (i + form.size() > size)
+                continue;
+            size_t k = 1;
+            while (k < form.size() && fold(data[i + k]) == static_cast<unsigned char>(form[k]))
+                ++k;
+            if (k != form.size())
+                continue;
+            // Whole words only, judged where the secret itself starts or ends with a word
+            // character.
+            const size_t width = encoding.unit < 0 ? 2 : static_cast<size_t>(encoding.unit);
+            const bool startsWord = wordAt(data, size, i, encoding.unit);
+            const bool endsWord = wordAt(data, size, i + form.size() - width, encoding.unit);
+            if (startsWord && i >= width && wordAt(data, size, i - width, encoding.unit))
+                continue;
+            if (endsWord && wordAt(data, size, i + form.size(), encoding.unit))
+                continue;
+            found = &encoding;
+            break;
         }
         if (!found) {
             ++i;
