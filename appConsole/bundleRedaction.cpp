@@ -247,3 +247,94 @@ std::string bundleRedaction::bytes(const std::string& bytes) const
     result.append(bytes, copied, std::string::npos);
     return result;
 }
+
+namespace {
+
+unsigned readLittle(const std::string& bytes, size_t at, size_t count)
+{
+    unsigned value = 0;
+    for (size_t k = count; k-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+void appendLittle(std::string& out, unsigned value, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+// The length prefix of a Unicode archive string at `at` (just after the marker): its
+// character count and its own size in bytes; FALSE when the bytes there are not one.
+bool archiveLength(const std::string& bytes, size_t at, size_t& length, size_t& prefix)
+{
+    if (at >= bytes.size())
+        return false;
+    const unsigned first = static_cast<unsigned char>(bytes[at]);
+    if (first < 0xFF) {
+        length = first;
+        prefix = 1;
+        return true;
+    }
+    if (at + 3 > bytes.size())
+        return false;
+    const unsigned word = readLittle(bytes, at + 1, 2);
+    if (word < 0xFFFE) {
+        length = word;
+        prefix = 3;
+        return true;
+    }
+    if (word != 0xFFFF || at + 7 > bytes.size())
+        return false;
+    const unsigned dword = readLittle(bytes, at + 3, 4);
+    if (dword == 0xFFFFFFFFU)
+        return false; // a QWORD length: no settings text is that long
+    length = dword;
+    prefix = 7;
+    return true;
+}
+
+} // namespace
+
+std::string bundleRedaction::archiveBytes(const std::string& bytes) const
+{
+    if (secrets_.empty())
+        return bytes;
+    std::string result;
+    result.reserve(bytes.size());
+    size_t copied = 0;
+    for (size_t i = 0; i + 3 <= bytes.size();) {
+        size_t length = 0, prefix = 0;
+        if (bytes.compare(i, 3, "\xFF\xFE\xFF") != 0 || !archiveLength(bytes, i + 3, length, prefix) ||
+            (bytes.size() - (i + 3 + prefix)) / 2 < length) {
+            ++i;
+            continue;
+        }
+        const size_t start = i + 3 + prefix;
+        std::wstring original(length, L'\0');
+        for (size_t c = 0; c < length; ++c)
+            original[c] = static_cast<wchar_t>(readLittle(bytes, start + 2 * c, 2));
+        const std::wstring redacted = text(original);
+        const size_t end = start + 2 * length;
+        if (redacted != original) {
+            result.append(bytes, copied, i - copied);
+            result += "\xFF\xFE\xFF";
+            const size_t count = redacted.size();
+            if (count < 0xFF) {
+                appendLittle(result, static_cast<unsigned>(count), 1);
+            } else if (count < 0xFFFE) {
+                result += '\xFF';
+                appendLittle(result, static_cast<unsigned>(count), 2);
+            } else {
+                result += "\xFF\xFF\xFF";
+                appendLittle(result, static_cast<unsigned>(count), 4);
+            }
+            for (wchar_t c : redacted)
+                appendLittle(result, static_cast<unsigned>(c), 2);
+            copied = end;
+        }
+        i = end;
+    }
+    result.append(bytes, copied, std::string::npos);
+    return result;
+}

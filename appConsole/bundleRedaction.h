@@ -33,6 +33,11 @@ public:
     // The bytes with every secret replaced in each encoding, by the placeholder in the same
     // encoding.
     std::string bytes(const std::string& bytes) const;
+    // The same for a settings archive: each text in the archive's string form (the Unicode
+    // marker FF FE FF, the length, the UTF-16 characters) is redacted and written with its new
+    // length, so that the copy still loads. Every other byte is kept: the archive writes its
+    // texts only in that form, and a short secret matched in its numbers would damage them.
+    std::string archiveBytes(const std::string& bytes) const;
 
 private:
     struct secret {

@@ -215,27 +215,29 @@ std::wstring valueText(const regFileValue& value)
 // for the layer itself), so that the version of the next section can be read where the
 // layer's section ends.
 struct archiveProbe {
+    enum result { found, fileEnds, layersBelowFail };
     std::wstring path;
-    bool versionAfter(int layers, DWORD& version)
+    result versionAfter(int layers, DWORD& version)
     {
         CFile file;
         if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone))
-            return false;
+            return layersBelowFail;
         CArchive archive(&file, CArchive::load, 4096);
+        result answer = layersBelowFail;
         try {
             std::unique_ptr<MemoryData> settings(new MemoryData(0));
             if (layers == 1)
                 settings->SettingData::loadFromArchive(archive);
             else if (layers == 2)
                 settings->SettingDataPerformance::loadFromArchive(archive);
+            answer = fileEnds;
             archive >> version;
-            archive.Abort();
-            return true;
+            answer = found;
         } catch (const CArchiveException&) {
         } catch (const std::bad_alloc&) {
         }
         archive.Abort();
-        return false;
+        return answer;
     }
 };
 
@@ -348,14 +350,15 @@ void bundleOutput::wait()
     }
 }
 
-BOOL bundleOutput::write(collectorRecord& record, const std::wstring& name, const std::string& original)
+BOOL bundleOutput::write(collectorRecord& record, const std::wstring& name, const std::string& original,
+                         bool redactedAlready)
 {
     if (failed())
         return FALSE;
     try {
         std::unique_ptr<file> entry(new file);
         entry->name = name;
-        entry->bytes = redaction_.active() ? redaction_.bytes(original) : original;
+        entry->bytes = redaction_.active() && !redactedAlready ? redaction_.bytes(original) : original;
         bundleFileEntry listed;
         listed.name = name;
         listed.bytes = entry->bytes.size();
@@ -782,45 +785,43 @@ void collectSettingsArchive(const collectOptions& options, bundleFacts& facts, b
     facts.archivePresent = true;
     facts.archiveBytes = total;
 
+    // Each section's version where the layers before it end. The settings archive file holds
+    // the two layers below; an instrumentation section after them is shown when present.
     static const wchar_t* const kSections[] = {L"SettingData", L"SettingDataPerformance", L"MemoryData"};
     archiveProbe probe{facts.archivePath};
     for (int layers = 0; layers < 3; ++layers) {
         DWORD version = 0;
         factRow row;
         row.name = kSections[layers];
-        if (probe.versionAfter(layers, version))
-            row.cells = {std::to_wstring(version)};
-        else
-            row.cells = {L"(not reached)"};
+        const archiveProbe::result answer = probe.versionAfter(layers, version);
+        row.cells = {answer == archiveProbe::found ? std::to_wstring(version)
+                     : answer == archiveProbe::fileEnds
+                         ? std::wstring(L"(none: the file ends before it)")
+                         : std::wstring(L"(not reached: a section before it does not load)")};
         facts.archiveSections.push_back(row);
-        if (row.cells[0] == L"(not reached)")
+        if (answer != archiveProbe::found)
             break;
     }
-    // A whole load, as the settings model loads the file.
-    CFile file;
-    if (file.Open(facts.archivePath.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
-        CArchive archive(&file, CArchive::load, 4096);
-        try {
-            std::unique_ptr<MemoryData> settings(new MemoryData(0));
-            settings->loadInstrumentationFromArchive(archive);
-            facts.archiveLoad = settings->getSettingsLoadStatus() == 1
-                                    ? L"loads"
-                                    : L"does not load: the instrumentation section cannot be read";
-        } catch (const CArchiveException& e) {
-            facts.archiveLoad = L"does not load: " + archiveCauseText(e.m_cause);
-        } catch (const std::bad_alloc&) {
-            facts.archiveLoad = L"does not load: not enough memory";
-        }
-        archive.Abort();
+    // A whole load, as the settings model loads the file (loadFromArchiveFile).
+    try {
+        std::unique_ptr<MemoryData> settings(new MemoryData(0));
+        facts.archiveLoad = settings->loadFromArchiveFileAt(facts.archivePath.c_str())
+                                ? L"loads"
+                                : L"does not load: it cannot be opened";
+    } catch (const CArchiveException& e) {
+        facts.archiveLoad = L"does not load: " + archiveCauseText(e.m_cause);
+    } catch (const std::bad_alloc&) {
+        facts.archiveLoad = L"does not load: not enough memory";
     }
     if (facts.archiveLoad != L"loads")
         record.note = L"the copy is the file as it is; it " + facts.archiveLoad;
-    const std::string& original = bytes;
-    if (!output.write(record, L"Velotracex64.vxs_x64", original)) {
+    // Its texts redacted with their lengths written anew, so that the copy loads as the file does.
+    const std::string copy = output.redaction().active() ? output.redaction().archiveBytes(bytes) : bytes;
+    if (!output.write(record, L"Velotracex64.vxs_x64", copy, true)) {
         record.status = collectorStatus::failed;
         return;
     }
-    if (output.redaction().active() && output.files().back()->bytes != original)
-        record.note += (record.note.empty() ? L"" : L"; ") +
-                       std::wstring(L"redacted: its texts' lengths no longer match, for reading, not for loading");
+    if (output.files().back()->bytes != bytes)
+        record.note += (record.note.empty() ? L"" : L"; ") + std::wstring(L"redacted: its texts with their lengths "
+                                                                          L"written anew");
 }

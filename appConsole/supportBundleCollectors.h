@@ -51,7 +51,9 @@ public:
     ~bundleOutput();
 
     // TRUE when written (or, for a large file, being written); FALSE sets failed() with the reason.
-    BOOL write(collectorRecord& record, const std::wstring& name, const std::string& bytes);
+    // `redactedAlready`: the caller redacted the bytes in the file's own form (the archive).
+    BOOL write(collectorRecord& record, const std::wstring& name, const std::string& bytes,
+               bool redactedAlready = false);
     // Waits for every file's write, hash and packed zip entry and fills the hashes of
     // `records`' files. FALSE (failed() set) when one could not be written or made.
     BOOL finish(std::vector<collectorRecord>& records);

@@ -64,6 +64,44 @@ TEST(bundleRedaction, replacesInEveryEncodingByThePlaceholderInTheSameEncoding)
     EXPECT_EQ("<Zorb\xc3\xb6x>", redaction.bytes("<Zorb\xc3\xb6x>"));                                 // a longer word
 }
 
+// An archive string: the marker FF FE FF, the length (one byte below 255, else FF and a WORD),
+// the UTF-16LE characters. The redacted string is written with its new length.
+std::string archiveString(const std::wstring& text)
+{
+    std::string bytes("\xFF\xFE\xFF", 3);
+    if (text.size() < 0xFF) {
+        bytes += static_cast<char>(text.size());
+    } else {
+        bytes += '\xFF';
+        bytes += static_cast<char>(text.size() & 0xFF);
+        bytes += static_cast<char>(text.size() >> 8);
+    }
+    return bytes + utf16(text, false);
+}
+
+TEST(bundleRedaction, archiveStringsGetTheirNewLengths)
+{
+    const bundleRedaction redaction = example();
+    const std::string before("\x20\x00\x00\x00", 4), after("\x01\x02", 2);
+    struct row {
+        std::wstring text;
+        std::wstring redacted;
+    };
+    const row rows[] = {
+        {L"host VM", L"host %COMPUTERNAME%"},                                          // one-byte length grows
+        {std::wstring(250, L'a') + L" Zed", std::wstring(250, L'a') + L" %USERNAME%"}, // grows past 254: FF and a WORD
+        {L"nothing here", L"nothing here"},                                            // kept byte for byte
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(before + archiveString(r.redacted) + after,
+                  redaction.archiveBytes(before + archiveString(r.text) + after));
+    }
+    // A marker whose length runs past the end is no string, and bytes outside strings stay:
+    // a short secret's letters may be a number's bytes there.
+    const std::string cut = std::string("\xFF\xFE\xFF\x40", 4) + utf16(L" VM", false) + " vm ";
+    EXPECT_EQ(cut, redaction.archiveBytes(cut));
+}
+
 TEST(bundleRedaction, withoutSecretsEveryByteStays)
 {
     bundleRedaction none;
@@ -89,6 +127,8 @@ TEST(bundleRedaction, mutatedBytesAreRedactedWithoutHarm)
         }
         const std::string once = redaction.bytes(bytes);
         ASSERT_LE(once.size(), bytes.size() * 8 + 64);
+        const std::string archive = redaction.archiveBytes(std::string("\xFF\xFE\xFF", 3) + bytes);
+        ASSERT_LE(archive.size(), bytes.size() * 16 + 64);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "consoleTestFixture.h"
 #include "environment/windowsVersion.h"
+#include "platform/framework/CArchiveException.h"
 #include "regFile/regFile.h"
 #include "regFile/regFileTestKeys.h"
 #include "settings/MemoryData.h"
@@ -457,6 +458,31 @@ TEST_F(supportBundle, redactionLeavesNoUserOrComputerNameInAnyFile)
     EXPECT_TRUE(contains(file(plain, L"report.html"), utf16Of(kHostName, false)));
     EXPECT_TRUE(contains(file(plain, L"product-key-current-user.reg"), utf16Of(kHostName, false)));
     EXPECT_EQ(std::wstring::npos, regFileText(file(plain, L"product-key-current-user.reg")).find(L"not for import"));
+}
+
+// The redacted copy of a whole archive still loads, with the placeholders in its texts.
+TEST_F(supportBundle, redactedArchiveCopyStillLoads)
+{
+    writeKnownSettings();
+    {
+        MemoryData settings(0);
+        settings.hostName = kHostName;
+        settings.diskDirectory = kDiskDirectory;
+        ASSERT_TRUE(settings.saveToArchiveFileAt(archivePath_.c_str()));
+    }
+    const std::wstring folder = scratch_.windowsFile(L"bundle");
+    ASSERT_EQ(exitDone, collect(true, folder));
+    EXPECT_TRUE(contains(file(folder, L"manifest.json"), "written anew"));
+    EXPECT_TRUE(contains(file(folder, L"manifest.json"), "{\"name\": \"settingsArchive\", \"status\": \"collected\", "
+                                                         "\"note\": \"redacted"));
+    MemoryData copy(0);
+    try {
+        ASSERT_TRUE(copy.loadFromArchiveFileAt((folder + L"\\Velotracex64.vxs_x64").c_str()));
+    } catch (const CArchiveException& e) {
+        FAIL() << "the redacted copy does not load, cause " << e.m_cause;
+    }
+    EXPECT_EQ(std::wstring(L"<host>"), copy.hostName.c_str());
+    EXPECT_EQ(std::wstring(L"D:\\\u00dcbertragung\\%USERNAME%\\\u540d\u524d"), copy.diskDirectory.c_str());
 }
 
 TEST_F(supportBundle, outputThatCannotBeWrittenGivesAnErrorAndLeavesNothing)
