@@ -306,11 +306,16 @@ std::string bundleRedaction::archiveBytes(const std::string& bytes) const
     for (size_t i = 0; i + 3 <= bytes.size();) {
         size_t length = 0, prefix = 0;
         if (bytes.compare(i, 3, "\xFF\xFE\xFF") != 0 || !archiveLength(bytes, i + 3, length, prefix) ||
-            (bytes.size() - (i + 3 + prefix)) / 2 < length) {
+            i + 3 + prefix > bytes.size()) {
             ++i;
             continue;
         }
         const size_t start = i + 3 + prefix;
+        // A file cut inside a string (a damaged archive) still has its secrets in the rest:
+        // that text is redacted too, its length left as the file gives it.
+        const bool cut = (bytes.size() - start) / 2 < length;
+        if (cut)
+            length = (bytes.size() - start) / 2;
         std::wstring original(length, L'\0');
         for (size_t c = 0; c < length; ++c)
             original[c] = static_cast<wchar_t>(readLittle(bytes, start + 2 * c, 2));
@@ -320,7 +325,9 @@ std::string bundleRedaction::archiveBytes(const std::string& bytes) const
             result.append(bytes, copied, i - copied);
             result += "\xFF\xFE\xFF";
             const size_t count = redacted.size();
-            if (count < 0xFF) {
+            if (cut) {
+                result.append(bytes, i + 3, prefix);
+            } else if (count < 0xFF) {
                 appendLittle(result, static_cast<unsigned>(count), 1);
             } else if (count < 0xFFFE) {
                 result += '\xFF';
@@ -333,7 +340,7 @@ std::string bundleRedaction::archiveBytes(const std::string& bytes) const
                 appendLittle(result, static_cast<unsigned>(c), 2);
             copied = end;
         }
-        i = end;
+        i = end > i ? end : i + 1;
     }
     result.append(bytes, copied, std::string::npos);
     return result;

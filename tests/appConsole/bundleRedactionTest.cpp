@@ -96,10 +96,13 @@ TEST(bundleRedaction, archiveStringsGetTheirNewLengths)
         EXPECT_EQ(before + archiveString(r.redacted) + after,
                   redaction.archiveBytes(before + archiveString(r.text) + after));
     }
-    // A marker whose length runs past the end is no string, and bytes outside strings stay:
-    // a short secret's letters may be a number's bytes there.
-    const std::string cut = std::string("\xFF\xFE\xFF\x40", 4) + utf16(L" VM", false) + " vm ";
-    EXPECT_EQ(cut, redaction.archiveBytes(cut));
+    // A string cut by the end of a damaged file: the rest of its text is redacted, its length
+    // left as the file gives it.
+    const std::string cut = std::string("\xFF\xFE\xFF\x40", 4) + utf16(L" VM", false);
+    EXPECT_EQ(std::string("\xFF\xFE\xFF\x40", 4) + utf16(L" %COMPUTERNAME%", false), redaction.archiveBytes(cut));
+    // Bytes outside strings stay: a short secret's letters may be a number's bytes there.
+    const std::string numbers = std::string("\x01\x02 vm \x03", 7) + utf16(L" VM ", false);
+    EXPECT_EQ(numbers, redaction.archiveBytes(numbers));
 }
 
 TEST(bundleRedaction, withoutSecretsEveryByteStays)
