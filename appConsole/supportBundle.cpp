@@ -36,19 +36,6 @@ std::string utf8(const std::wstring& text)
     return bytes;
 }
 
-const wchar_t* statusName(collectorStatus status)
-{
-    switch (status) {
-    case collectorStatus::collected:
-        return L"collected";
-    case collectorStatus::absent:
-        return L"absent";
-    case collectorStatus::failed:
-        break;
-    }
-    return L"failed";
-}
-
 std::wstring manifestText(const bundleFacts& facts, const std::vector<collectorRecord>& collectors,
                           const bundleRedaction& redaction)
 {
@@ -64,7 +51,7 @@ std::wstring manifestText(const bundleFacts& facts, const std::vector<collectorR
         json += i ? L",\r\n    {\"name\": " : L"\r\n    {\"name\": ";
         string(json, record.name);
         json += L", \"status\": \"";
-        json += statusName(record.status);
+        json += collectorStatusName(record.status);
         json += L"\"";
         if (!record.error.empty()) {
             json += L", \"error\": ";
@@ -168,7 +155,7 @@ int build(const supportBundleRequest& request, const std::wstring& target, const
         record.seconds = secondsSince(start);
         wchar_t seconds[32];
         swprintf(seconds, 32, L"%.3f s", record.seconds);
-        err.write(L"collect: " + record.name + L": " + statusName(record.status) + L" (" + seconds + L")\r\n");
+        err.write(L"collect: " + record.name + L": " + collectorStatusName(record.status) + L" (" + seconds + L")\r\n");
         records.push_back(record);
         return !output.failed();
     };

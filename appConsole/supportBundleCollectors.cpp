@@ -420,6 +420,19 @@ BOOL bundleOutput::finish(std::vector<collectorRecord>& records)
     return failed() ? FALSE : TRUE;
 }
 
+const wchar_t* collectorStatusName(collectorStatus status)
+{
+    switch (status) {
+    case collectorStatus::collected:
+        return L"collected";
+    case collectorStatus::absent:
+        return L"absent";
+    case collectorStatus::failed:
+        break;
+    }
+    return L"failed";
+}
+
 std::wstring isoTime(const FILETIME& utc)
 {
     SYSTEMTIME time{};

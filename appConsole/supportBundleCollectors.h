@@ -17,6 +17,8 @@
 #include <vector>
 
 enum class collectorStatus { collected, absent, failed };
+// "collected", "absent", "failed": the words of the manifest and the report.
+const wchar_t* collectorStatusName(collectorStatus status);
 
 struct bundleFileEntry {
     std::wstring name; // inside the bundle

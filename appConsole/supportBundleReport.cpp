@@ -84,19 +84,6 @@ private:
     const bundleRedaction& redaction_;
 };
 
-const wchar_t* statusName(collectorStatus status)
-{
-    switch (status) {
-    case collectorStatus::collected:
-        return L"collected";
-    case collectorStatus::absent:
-        return L"absent";
-    case collectorStatus::failed:
-        break;
-    }
-    return L"failed";
-}
-
 std::wstring styleSheet()
 {
     std::wstring css;
@@ -135,7 +122,7 @@ void writePage(page& out, const bundleFacts& facts, const std::vector<collectorR
         row.name = record.name;
         wchar_t seconds[32];
         swprintf(seconds, 32, L"%.3f s", record.seconds);
-        row.cells = {statusName(record.status), record.error, record.note, seconds};
+        row.cells = {collectorStatusName(record.status), record.error, record.note, seconds};
         row.marked = record.status == collectorStatus::failed;
         rows.push_back(row);
     }
