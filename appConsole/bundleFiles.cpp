@@ -1,5 +1,6 @@
 #include "appConsole/bundleFiles.h"
 
+#include "platform/support/safeFileSave.h"
 #include "platform/support/systemMessage.h"
 #include "platform/support/uniqueHandle.h"
 
@@ -7,33 +8,12 @@
 
 DWORD writeWholeFile(const std::wstring& path, const std::string& bytes)
 {
-    DWORD status = ERROR_SUCCESS;
-    {
-        uniqueKernelHandle file(
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return GetLastError();
-        const char* at = bytes.data();
-        size_t left = bytes.size();
-        while (status == ERROR_SUCCESS && left > 0) {
-            const DWORD piece = left > 0x10000000 ? 0x10000000UL : static_cast<DWORD>(left);
-            DWORD written = 0;
-            if (!WriteFile(file.get(), at, piece, &written, nullptr))
-                status = GetLastError();
-            else if (written != piece)
-                status = ERROR_DISK_FULL;
-            at += written;
-            left -= written;
-        }
-        if (status == ERROR_SUCCESS && !FlushFileBuffers(file.get()))
-            status = GetLastError();
-        const DWORD closed = file.close();
-        if (status == ERROR_SUCCESS)
-            status = closed;
-    }
-    if (status != ERROR_SUCCESS)
-        DeleteFileW(path.c_str());
-    return status;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return ERROR_FILE_EXISTS;
+    if (saveFileSafely(path.c_str(), bytes.data(), bytes.size()))
+        return ERROR_SUCCESS;
+    const DWORD status = GetLastError();
+    return status != ERROR_SUCCESS ? status : ERROR_WRITE_FAULT;
 }
 
 DWORD readFileTail(const std::wstring& path, unsigned long long maxBytes, std::string& bytes,

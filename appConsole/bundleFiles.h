@@ -6,7 +6,8 @@
 #include <string>
 
 // Creates `path` (a file that exists is refused: the bundle is built in a new folder) with
-// exactly `bytes`, flushed. ERROR_SUCCESS, or the system's error code with the file removed.
+// exactly `bytes`, through the safe save (safeFileSave.h: a temporary file beside it, flushed,
+// then renamed into place). ERROR_SUCCESS, or the system's error code with nothing left.
 DWORD writeWholeFile(const std::wstring& path, const std::string& bytes);
 
 // The file's last `maxBytes` bytes (all of it when it is no longer), read while others may

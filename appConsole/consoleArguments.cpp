@@ -195,8 +195,10 @@ BOOL parseSwitch(const wchar_t* argument, consoleCommand& command, std::wstring&
     }
     const hookOptionBox* box = findHookOptionBoxByValueName(name.c_str());
     if (!box) {
-        if (same(name.c_str(), L"phiDoHeapValidate"))
-            error = L"phiDoHeapValidate has no option of its own: it is saved with the state of fhiDebugValidateFHI.";
+        const wchar_t* heapValidate = profilerHookDebugField::doHeapValidate.name;
+        if (same(name.c_str(), heapValidate))
+            error = std::wstring(heapValidate) + L" has no option of its own: it is saved with the state of " +
+                    fhiDebugField::fhiDebugValidateFHI.name + L".";
         else
             error = L"no option is stored under \"" + name + L"\" (show lists the value names).";
         return FALSE;

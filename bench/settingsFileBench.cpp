@@ -53,6 +53,32 @@ bool writeWhole(const wchar_t* path, const std::vector<BYTE>& bytes)
     return file.close() == ERROR_SUCCESS && ok;
 }
 
+// The durable steps of a safe save with raw calls: a new temporary file beside the target, one
+// WriteFile, FlushFileBuffers, and the rename that keeps the target's attributes and security
+// (ReplaceFileW; MoveFileExW where there is no target yet).
+bool writeWholeDurably(const wchar_t* path, const std::vector<BYTE>& bytes)
+{
+    const std::wstring temporary = std::wstring(path) + L".floor.tmp";
+    {
+        uniqueKernelHandle file(
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
+        DWORD written = 0;
+        bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size() && FlushFileBuffers(file.get());
+        if (file.close() != ERROR_SUCCESS || !ok) {
+            DeleteFileW(temporary.c_str());
+            return false;
+        }
+    }
+    if (ReplaceFileW(path, temporary.c_str(), nullptr, 0, nullptr, nullptr) ||
+        (GetLastError() == ERROR_FILE_NOT_FOUND && MoveFileExW(temporary.c_str(), path, MOVEFILE_WRITE_THROUGH)))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+
 std::vector<BYTE> readWhole(const wchar_t* path)
 {
     std::vector<BYTE> bytes;
@@ -122,9 +148,9 @@ void runSettingsFileCases(bench::benchRun& run)
         for (int i = 0; i < kValueCount; ++i)
             settings.writeInt(nullptr, names[i].c_str(), i);
     };
-    bench::timedSide floor;
-    floor.run = [&] {
-        // The records sorted by name, code unit by code unit, as the file lists them.
+    // The floor: the same bytes built by hand from the same names and values (the records
+    // sorted by name, code unit by code unit, as the file lists them), then written.
+    auto buildByHand = [&names](std::vector<BYTE>& bytes) {
         std::vector<std::pair<const std::wstring*, int>> records;
         records.reserve(names.size());
         for (int i = 0; i < kValueCount; ++i)
@@ -136,7 +162,7 @@ void runSettingsFileCases(bench::benchRun& run)
         size_t total = 4;
         for (const auto& record : records)
             total += 16 + (record.first->size() + 1) * 2 + 4;
-        std::vector<BYTE> bytes;
+        bytes.clear();
         bytes.reserve(total);
         appendDword(bytes, static_cast<DWORD>(records.size()));
         for (const auto& record : records) {
@@ -148,7 +174,14 @@ void runSettingsFileCases(bench::benchRun& run)
             appendDword(bytes, 4);
             appendDword(bytes, static_cast<DWORD>(record.second));
         }
-        writeWhole(floorFile.path(), bytes);
+    };
+    // Like for like: the project's flush is a safe save, so the floor takes the same durable
+    // steps with raw calls.
+    bench::timedSide floor;
+    floor.run = [&] {
+        std::vector<BYTE> bytes;
+        buildByHand(bytes);
+        writeWholeDurably(floorFile.path(), bytes);
     };
     const std::string writeCase = "settings file: 10,000 writeInt + the file written";
     run.compareTime(writeCase, project, floor);
@@ -157,6 +190,22 @@ void runSettingsFileCases(bench::benchRun& run)
         floor.run();
         if (readWhole(projectFile.path()) != readWhole(floorFile.path()))
             run.mismatch(writeCase, "the two files differ");
+    }
+    // And against the plain floor: the bytes written in place with one WriteFile, which keeps
+    // nothing when the write fails half-way.
+    bench::timedSide plainFloor;
+    plainFloor.run = [&] {
+        std::vector<BYTE> bytes;
+        buildByHand(bytes);
+        writeWhole(floorFile.path(), bytes);
+    };
+    const std::string plainCase = "settings file: 10,000 writeInt + the file written, against one plain WriteFile";
+    run.compareTime(plainCase, project, plainFloor);
+    if (run.selected(plainCase)) {
+        project.run();
+        plainFloor.run();
+        if (readWhole(projectFile.path()) != readWhole(floorFile.path()))
+            run.mismatch(plainCase, "the two files differ");
     }
 
     // Both sides read the project's file (written above).

@@ -9,7 +9,14 @@
 // Nodes come from blocks of `blockSize` nodes on the support heap, handed out through a free
 // list; the bucket table is allocated at the first insertion and freed when the last entry
 // goes. K is always stubString; KArg is the wide text keys are looked up by.
+//
+// Running out of memory: SetAt says so in its result (false) and leaves the map as it was, with
+// the key's old value where it had one; that covers the node block, the bucket table and the
+// copies of the key and the value. The index operator cannot say so: without memory it hands
+// out a scratch value that belongs to no entry, so code that must know whether an entry was
+// made uses SetAt.
 #include "platform/support/CNexorStubObject.h"
+#include "platform/support/outOfMemoryFails.h"
 #include "platform/support/stubHeap.h"
 #include "platform/support/stubString.h"
 
@@ -58,8 +65,8 @@ public:
         return node ? &node->value : nullptr;
     }
 
-    // The value of `key`, adding an entry with a default value when absent. Where no node can
-    // be had (out of memory) a scratch value is returned that belongs to no entry.
+    // The value of `key`, adding an entry with a default value when absent. Where no entry can
+    // be made (out of memory) a scratch value is returned that belongs to no entry.
     V& operator[](KArg key)
     {
         Node* node = find(key);
@@ -73,7 +80,22 @@ public:
         return node->value;
     }
 
-    void SetAt(KArg key, VArg value) { (*this)[key] = value; }
+    // Sets the value of `key`, adding the entry when absent: true. False when memory ran out,
+    // with the map as it was (an existing key keeps its old value).
+    bool SetAt(KArg key, VArg value)
+    {
+        Node* node = find(key);
+        if (node)
+            return assign(node->value, value);
+        node = insert(key);
+        if (!node)
+            return false;
+        if (!assign(node->value, value)) {
+            RemoveKey(key);
+            return false;
+        }
+        return true;
+    }
 
     bool RemoveKey(KArg key)
     {
@@ -191,8 +213,11 @@ private:
         }
         if (!freeList_) {
             Block* block = static_cast<Block*>(twlHeapAlloc(0, sizeof(Block) + sizeof(Node) * blockSize_));
-            if (!block)
+            if (!block) {
+                if (count_ == 0)
+                    RemoveAll(); // no entry: no table either, as before
                 return nullptr;
+            }
             block->next = blocks_;
             blocks_ = block;
             // Chained so that the block's first node is taken first.
@@ -203,10 +228,18 @@ private:
             }
         }
         Node* node = freeList_;
-        freeList_ = node->next;
         const unsigned int hash = hashMapHash(key);
         const unsigned int bucket = hash % bucketCount;
-        ::new (static_cast<void*>(&node->key)) K(key);
+        const bool keyMade = outOfMemoryFails(false, [&] {
+            ::new (static_cast<void*>(&node->key)) K(key);
+            return true;
+        });
+        if (!keyMade) {
+            if (count_ == 0)
+                RemoveAll(); // no entry: no table either, as before
+            return nullptr;
+        }
+        freeList_ = node->next;
         ::new (static_cast<void*>(&node->value)) V();
         node->bucket = bucket;
         node->hash = hash;
@@ -214,6 +247,15 @@ private:
         buckets_[bucket] = node;
         ++count_;
         return node;
+    }
+
+    // value = from; false (value unchanged) when memory ran out.
+    static bool assign(V& value, VArg from)
+    {
+        return outOfMemoryFails(false, [&] {
+            value = from;
+            return true;
+        });
     }
 
     void release(Node* node)

@@ -15,6 +15,38 @@ std::atomic<int> reportErrors{1};
 std::atomic<DWORD> lastOpenError{0};
 std::atomic<HANDLE> logHeap{nullptr};
 
+// GENERIC_WRITE without FILE_WRITE_DATA: appends only.
+const DWORD kAppendAccess = FILE_GENERIC_WRITE & ~static_cast<DWORD>(FILE_WRITE_DATA);
+
+// Appenders of one file also take turns through an exclusive lock on one byte far beyond any
+// end of file. Windows puts each write of an append-only handle whole at the end by itself;
+// Wine finds the end first and writes there after, so two appenders that meet both write at
+// the same place and one line is lost. The lock is held for one write only and goes with the
+// handle when a process ends. Where it cannot be had (a handle that the system does not lock
+// for appending only, a pipe), the write goes out without it.
+const DWORD kAppendLockOffsetLow = 0xFFFFFFF0u;
+const DWORD kAppendLockOffsetHigh = 0x7FFFFFFFu;
+
+OVERLAPPED appendLockPlace()
+{
+    OVERLAPPED place = {};
+    place.Offset = kAppendLockOffsetLow;
+    place.OffsetHigh = kAppendLockOffsetHigh;
+    return place;
+}
+
+bool lockAppends(HANDLE file)
+{
+    OVERLAPPED place = appendLockPlace();
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) != FALSE;
+}
+
+void unlockAppends(HANDLE file)
+{
+    OVERLAPPED place = appendLockPlace();
+    UnlockFileEx(file, 0, 1, 0, &place);
+}
+
 HANDLE getLogHeap()
 {
     HANDLE heap = logHeap.load();
@@ -41,6 +73,122 @@ void formatHex(char* out, DWORD64 value, int digits)
         out[2 + i] = hexDigits[(value >> (4 * (digits - 1 - i))) & 0xf];
     out[2 + digits] = '\0';
 }
+
+// The bytes of one line, handed to the file in one WriteFile: a file opened for appending
+// puts each write whole at the end of the file as it is then, so a line written in one piece
+// never has another process's or thread's bytes inside it. Short lines stay on the stack;
+// longer ones grow on the log heap. Where the heap has no room for more, what is collected so
+// far is written and collecting goes on: the line is then split, but nothing of it is lost.
+class lineBuilder {
+public:
+    explicit lineBuilder(logFile& file) : file_(file) {}
+    ~lineBuilder()
+    {
+        if (data_ != inline_)
+            HeapFree(heap_, 0, data_);
+    }
+    lineBuilder(const lineBuilder&) = delete;
+    lineBuilder& operator=(const lineBuilder&) = delete;
+
+    void add(const void* bytes, SIZE_T count)
+    {
+        const char* from = static_cast<const char*>(bytes);
+        while (count > 0) {
+            if (used_ == capacity_ && !grow(count))
+                send();
+            const SIZE_T room = capacity_ - used_;
+            const SIZE_T now = count < room ? count : room;
+            memcpy(data_ + used_, from, now);
+            used_ += now;
+            from += now;
+            count -= now;
+        }
+    }
+    void add(const char* text)
+    {
+        if (text != nullptr)
+            add(text, strlen(text));
+    }
+    void add(const wchar_t* text) // UTF-16 code units
+    {
+        if (text != nullptr)
+            add(text, wcslen(text) * sizeof(wchar_t));
+    }
+    void add(const stubString& text) // UTF-16 code units, all of them
+    {
+        add(static_cast<const wchar_t*>(text), static_cast<SIZE_T>(text.GetLength()) * sizeof(wchar_t));
+    }
+    void addAsBytes(const wchar_t* text) // the low byte of each character
+    {
+        if (text == nullptr)
+            return;
+        for (; *text != L'\0'; ++text) {
+            const char low = static_cast<char>(*text & 0xff);
+            add(&low, 1);
+        }
+    }
+    void addHex(DWORD64 value, int digits)
+    {
+        char text[19];
+        formatHex(text, value, digits);
+        add(text, static_cast<SIZE_T>(2 + digits));
+    }
+    void addDecimal(int value)
+    {
+        char text[16];
+        const int length = wsprintfA(text, "%d", value);
+        add(text, static_cast<SIZE_T>(length));
+    }
+    void addBlanks(int count)
+    {
+        for (; count > 0; --count)
+            add(" ", 1);
+    }
+
+    // Writes what is collected (one WriteFile) and starts again.
+    void send()
+    {
+        const char* at = data_;
+        SIZE_T left = used_;
+        while (left > 0) {
+            const DWORD now = left < 0x40000000u ? static_cast<DWORD>(left) : 0x40000000u;
+            file_.writeBytes(at, now);
+            at += now;
+            left -= now;
+        }
+        used_ = 0;
+    }
+
+private:
+    bool grow(SIZE_T more)
+    {
+        if (heap_ == nullptr)
+            heap_ = getLogHeap();
+        if (heap_ == nullptr)
+            return false;
+        SIZE_T wanted = capacity_ * 2;
+        if (wanted < used_ + more)
+            wanted = used_ + more;
+        if (wanted < capacity_)
+            return false;
+        char* grown =
+            static_cast<char*>(data_ == inline_ ? HeapAlloc(heap_, 0, wanted) : HeapReAlloc(heap_, 0, data_, wanted));
+        if (grown == nullptr)
+            return false;
+        if (data_ == inline_)
+            memcpy(grown, inline_, used_);
+        data_ = grown;
+        capacity_ = wanted;
+        return true;
+    }
+
+    logFile& file_;
+    char inline_[512];
+    char* data_ = inline_;
+    SIZE_T used_ = 0;
+    SIZE_T capacity_ = sizeof inline_;
+    HANDLE heap_ = nullptr;
+};
 
 #ifdef _MSC_VER
 // Closing a bad handle raises an exception under a debugger; it is ignored.
@@ -123,13 +271,21 @@ BOOL logFile::openForWrite()
         lastOpenError.store(ERROR_INVALID_NAME);
         return FALSE;
     }
-    // Default security: the file gets the access of the folder it is created in.
-    m_hFile = CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    // Default security: the file gets the access of the folder it is created in. The file is
+    // opened for appending only (FILE_APPEND_DATA without FILE_WRITE_DATA): each write then
+    // lands at the end of the file as it is at that moment, so the other processes that share
+    // the file (write sharing is on for them) never have their lines written over.
+    // A name in the device namespace (a pipe, a mailslot) has no end to append at: it keeps
+    // plain write access, without which nothing could be written to it.
+    const DWORD access = wcsncmp(m_fileName, L"\\\\.\\", 4) == 0 ? GENERIC_WRITE : kAppendAccess;
+    m_hFile = CreateFileW(m_fileName, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m_hFile != INVALID_HANDLE_VALUE)
-        SetFilePointer(m_hFile, 0, nullptr, FILE_END);
-    else
-        m_hFile = CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        m_hFile = CreateFileW(m_fileName, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Another appender created the file between the two opens: it is there now to append to.
+    if (m_hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        m_hFile = CreateFileW(m_fileName, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE) {
         lastOpenError.store(GetLastError());
@@ -147,7 +303,8 @@ void logFile::closeFile()
 
 void logFile::closeHandleNow()
 {
-    SetEndOfFile(m_hFile);
+    // No SetEndOfFile: the end of this handle's last write is not the end of the file when
+    // another process appended after it, and cutting the file there would lose its lines.
     closeIgnoringFaults(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
     lastOpenError.store(0);
@@ -198,8 +355,11 @@ void logFile::writeRaw(const void* bytes, DWORD count)
 {
     if (loggingEnabled.load() == 0 || m_hFile == INVALID_HANDLE_VALUE || count == 0)
         return;
+    const bool locked = lockAppends(m_hFile);
     DWORD written = 0;
     WriteFile(m_hFile, bytes, count, &written, nullptr); // write errors are ignored
+    if (locked)
+        unlockAppends(m_hFile);
 }
 
 void logFile::writeText(const char* text)
@@ -227,16 +387,9 @@ void logFile::writeTextAsBytes(const wchar_t* text)
     lastErrorKeeper keep;
     if (text == nullptr)
         return;
-    char chunk[256];
-    DWORD used = 0;
-    for (const wchar_t* p = text; *p != L'\0'; ++p) {
-        chunk[used++] = static_cast<char>(*p & 0xff);
-        if (used == sizeof chunk) {
-            writeRaw(chunk, used);
-            used = 0;
-        }
-    }
-    writeRaw(chunk, used);
+    lineBuilder line(*this);
+    line.addAsBytes(text);
+    line.send();
 }
 
 void logFile::writeBytes(const void* bytes, DWORD count)
@@ -273,13 +426,9 @@ void logFile::writeHex64(DWORD64 value)
 void logFile::writeBlanks(int count)
 {
     lastErrorKeeper keep;
-    char blanks[64];
-    memset(blanks, ' ', sizeof blanks);
-    while (count > 0) {
-        DWORD now = count < static_cast<int>(sizeof blanks) ? static_cast<DWORD>(count) : sizeof blanks;
-        writeRaw(blanks, now);
-        count -= static_cast<int>(now);
-    }
+    lineBuilder line(*this);
+    line.addBlanks(count);
+    line.send();
 }
 
 BOOL logFile::beginAppend()
@@ -304,7 +453,9 @@ void logFile::appendBlanks(int count, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeBlanks(count);
+    lineBuilder line(*this);
+    line.addBlanks(count);
+    line.send();
     finish(closeAfter);
 }
 
@@ -313,7 +464,9 @@ void logFile::appendText(const char* text, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeText(text);
+    lineBuilder line(*this);
+    line.add(text);
+    line.send();
     finish(closeAfter);
 }
 
@@ -322,7 +475,9 @@ void logFile::appendText(const wchar_t* text, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeText(text);
+    lineBuilder line(*this);
+    line.add(text);
+    line.send();
     finish(closeAfter);
 }
 
@@ -331,7 +486,9 @@ void logFile::appendText(const stubString& text, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeText(text);
+    lineBuilder line(*this);
+    line.add(text);
+    line.send();
     finish(closeAfter);
 }
 
@@ -340,7 +497,9 @@ void logFile::appendTextAsBytes(const wchar_t* text, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeTextAsBytes(text);
+    lineBuilder line(*this);
+    line.addAsBytes(text);
+    line.send();
     finish(closeAfter);
 }
 
@@ -349,7 +508,10 @@ void logFile::appendBytes(const void* bytes, DWORD count, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeBytes(bytes, count);
+    lineBuilder line(*this);
+    if (bytes != nullptr)
+        line.add(bytes, count);
+    line.send();
     finish(closeAfter);
 }
 
@@ -358,8 +520,10 @@ void logFile::appendDecimalLine(int value, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeDecimal(value);
-    writeText("\r\n");
+    lineBuilder line(*this);
+    line.addDecimal(value);
+    line.add("\r\n");
+    line.send();
     finish(closeAfter);
 }
 
@@ -368,8 +532,10 @@ void logFile::appendHex32Line(DWORD value, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeHex32(value);
-    writeText("\r\n");
+    lineBuilder line(*this);
+    line.addHex(value, 8);
+    line.add("\r\n");
+    line.send();
     finish(closeAfter);
 }
 
@@ -378,8 +544,10 @@ void logFile::appendHex64Line(DWORD64 value, BOOL closeAfter)
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeHex64(value);
-    writeText("\r\n");
+    lineBuilder line(*this);
+    line.addHex(value, 16);
+    line.add("\r\n");
+    line.send();
     finish(closeAfter);
 }
 
@@ -388,10 +556,12 @@ void logFile::appendTextValueLine(const char* text, DWORD64 value, BOOL closeAft
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeText(text);
-    writeText(" ");
-    writeHex64(value);
-    writeText("\r\n");
+    lineBuilder line(*this);
+    line.add(text);
+    line.add(" ");
+    line.addHex(value, 16);
+    line.add("\r\n");
+    line.send();
     finish(closeAfter);
 }
 
@@ -400,34 +570,36 @@ void logFile::appendTextValueLine(const wchar_t* text, DWORD64 value, BOOL close
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeTextAsBytes(text);
-    writeText(" ");
-    writeHex64(value);
-    writeText("\r\n");
+    lineBuilder line(*this);
+    line.addAsBytes(text);
+    line.add(" ");
+    line.addHex(value, 16);
+    line.add("\r\n");
+    line.send();
     finish(closeAfter);
 }
 
 namespace {
 
 // The part of a trace line after its text.
-void writeTraceTail(logFile& file, DWORD64 value, const DWORD64* newValue, const DWORD64* heap, DWORD timeStamp,
+void writeTraceTail(lineBuilder& line, DWORD64 value, const DWORD64* newValue, const DWORD64* heap, DWORD timeStamp,
                     DWORD threadId)
 {
-    file.writeText(" ");
-    file.writeHex64(value);
+    line.add(" ");
+    line.addHex(value, 16);
     if (newValue != nullptr) {
-        file.writeText(" -> ");
-        file.writeHex64(*newValue);
+        line.add(" -> ");
+        line.addHex(*newValue, 16);
     }
     if (heap != nullptr) {
-        file.writeText(" heap:");
-        file.writeHex64(*heap);
+        line.add(" heap:");
+        line.addHex(*heap, 16);
     }
-    file.writeText(" timestamp:");
-    file.writeHex32(timeStamp);
-    file.writeText(" threadid:");
-    file.writeHex32(threadId);
-    file.writeText("\r\n");
+    line.add(" timestamp:");
+    line.addHex(timeStamp, 8);
+    line.add(" threadid:");
+    line.addHex(threadId, 8);
+    line.add("\r\n");
 }
 
 } // namespace
@@ -438,8 +610,10 @@ void logFile::appendTraceLine(const char* text, DWORD64 value, const DWORD64* ne
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeText(text);
-    writeTraceTail(*this, value, newValue, heap, timeStamp, threadId);
+    lineBuilder line(*this);
+    line.add(text);
+    writeTraceTail(line, value, newValue, heap, timeStamp, threadId);
+    line.send();
     finish(closeAfter);
 }
 
@@ -449,8 +623,10 @@ void logFile::appendTraceLine(const wchar_t* text, DWORD64 value, const DWORD64*
     lastErrorKeeper keep;
     if (!beginAppend())
         return;
-    writeTextAsBytes(text);
-    writeTraceTail(*this, value, newValue, heap, timeStamp, threadId);
+    lineBuilder line(*this);
+    line.addAsBytes(text);
+    writeTraceTail(line, value, newValue, heap, timeStamp, threadId);
+    line.send();
     finish(closeAfter);
 }
 

@@ -7,6 +7,13 @@
 // noted per writer. Everything is governed by one process-wide switch, off at start
 // (setLoggingEnabled): while it is 0 every write returns at once and no file is touched.
 //
+// Files are opened for appending only (FILE_APPEND_DATA, no FILE_WRITE_DATA), shared for
+// reading and writing: several processes, and several logFile objects of one process, may
+// append to one file at once. Each write lands whole at the end of the file as it is then, and
+// each composed write (a line) and each primitive write is one WriteFile, so lines from
+// different writers never overwrite each other nor interleave inside themselves. Closing never
+// cuts the file.
+//
 // A writer called while another writer is running (on any thread, or from inside a write)
 // drops its output instead of waiting. No operation here changes the thread's last-error value.
 //
@@ -122,7 +129,9 @@ public:
     // ---- Anonymised names ---------------------------------------------------------------------
     // Where function and file names must not appear in a log, each name is replaced by a number:
     // 1, 2, 3 ... in order of first use, kept for the life of the process (separately for
-    // function names and file names; narrow names are converted from the ANSI code page).
+    // function names and file names; narrow names are converted from the ANSI code page). A name
+    // that cannot be kept for lack of memory gets 0 (and is asked again next time), so that no
+    // two names ever share a number.
     // Into a caller's buffer of bufferChars characters (cut to fit, always NUL-terminated):
     // "Function_0x<8 digits>" and "FilenameMap_0x<8 digits>". A null name gives "".
     static void anonymiseFunctionName(const wchar_t* name, wchar_t* buffer, DWORD bufferChars);

@@ -21,7 +21,10 @@ struct nameNumbers {
         if (map->Lookup(name, found))
             return static_cast<DWORD>(reinterpret_cast<INT_PTR>(found));
         DWORD number = static_cast<DWORD>(map->GetCount()) + 1;
-        map->SetAt(name, reinterpret_cast<void*>(static_cast<INT_PTR>(number)));
+        // A name the map cannot keep (no memory) is shown as number 0, which no name has: had
+        // it the next number, the next new name would get that number too.
+        if (!map->SetAt(name, reinterpret_cast<void*>(static_cast<INT_PTR>(number))))
+            return 0;
         return number;
     }
 };

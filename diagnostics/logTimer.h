@@ -17,6 +17,8 @@ public:
     LONGLONG startCount() const { return m_start; }
 
 private:
+    void writeLine(const wchar_t* fileName, DWORD64 ticks) const; // in one write
+
     const char* m_text;       // not owned, may be null
     const char* m_secondText; // not owned, may be null
     LONGLONG m_start;         // performance counter at construction; 0 when unavailable

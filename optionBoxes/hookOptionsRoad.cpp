@@ -2,6 +2,7 @@
 
 #include "location/productFolders.h"
 #include "optionBoxes/hookOptionBoxes.h"
+#include "resources/resource.h"
 #include "settings/MemoryData.h"
 #include "storage/readWriteSettingsToRegistry.h"
 
@@ -12,8 +13,9 @@ const wchar_t kRegistryErrorCaption[] = L"Registry Error";
 
 namespace {
 
-// The general settings value behind "Track DllMain hook".
-const wchar_t kDllMainHookValueName[] = L"debugDllMainHook";
+// The general settings value behind "Track DllMain hook", named by its box (the table holds
+// each value name once).
+const wchar_t* const kDllMainHookValueName = findHookOptionBoxById(IDC_TRACK_DLLMAIN_HOOK)->valueName;
 
 // The user-interface log file path, copied (the cache holds at most 259 characters).
 void userInterfaceLog(wchar_t (&log)[MAX_PATH])

@@ -1,5 +1,6 @@
 #include "regFile/regFile.h"
 
+#include "platform/support/safeFileSave.h"
 #include "platform/support/systemMessage.h"
 #include "platform/support/uniqueHandle.h"
 #include "regFile/regFileContent.h"
@@ -26,6 +27,20 @@ BOOL fail(regFileReport& report, regFileFailure failure, const std::wstring& mes
     report.failure = failure;
     report.message = message;
     return FALSE;
+}
+
+// The boundary of the two public operations: running out of memory is their failure, reported
+// as outOfMemory with `message` alone (what was counted before is not reported).
+template <typename Operation>
+BOOL failsWhenOutOfMemory(regFileReport& report, const wchar_t* message, Operation operation)
+{
+    report = regFileReport();
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        report = regFileReport();
+        return fail(report, regFileFailure::outOfMemory, message);
+    }
 }
 
 // ---- export
@@ -126,33 +141,11 @@ LONG readTree(HKEY key, const std::wstring& path, regFileKeys& keys, std::wstrin
     return ERROR_SUCCESS;
 }
 
-// Writes the bytes to a new file beside `filePath` and puts it in place, so that a failed
-// write leaves an earlier file as it was.
+// Writes the bytes with the safe save (a temporary file beside `filePath`, flushed, renamed into
+// place), so that a failed write leaves an earlier file as it was.
 DWORD writeWholeFile(const wchar_t* filePath, const std::string& bytes)
 {
-    const std::wstring temporary = std::wstring(filePath) + L".partial";
-    DWORD status = ERROR_SUCCESS;
-    {
-        uniqueKernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return GetLastError();
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-            status = GetLastError();
-        else if (written != bytes.size())
-            status = ERROR_DISK_FULL;
-        if (status == ERROR_SUCCESS && !FlushFileBuffers(file.get()))
-            status = GetLastError();
-        const DWORD closed = file.close();
-        if (status == ERROR_SUCCESS)
-            status = closed;
-    }
-    if (status == ERROR_SUCCESS && !MoveFileExW(temporary.c_str(), filePath, MOVEFILE_REPLACE_EXISTING))
-        status = GetLastError();
-    if (status != ERROR_SUCCESS)
-        DeleteFileW(temporary.c_str());
-    return status;
+    return saveFileSafely(filePath, bytes.data(), bytes.size()) ? ERROR_SUCCESS : GetLastError();
 }
 
 BOOL exportKeyOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
@@ -191,17 +184,11 @@ BOOL exportKeyOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileRe
 
 BOOL regFile::exportKey(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
 {
-    report = regFileReport();
-    try {
+    return failsWhenOutOfMemory(report, L"There is not enough memory to export the key.", [&] {
         if (!filePath || !*filePath)
             return fail(report, regFileFailure::fileUnwritable, L"No file name was given.");
         return exportKeyOrThrow(keyPath, filePath, report);
-    } catch (const std::bad_alloc&) {
-        report = regFileReport();
-        report.failure = regFileFailure::outOfMemory;
-        report.message = L"There is not enough memory to export the key.";
-        return FALSE;
-    }
+    });
 }
 
 
@@ -211,8 +198,9 @@ namespace {
 
 DWORD readWholeFile(const wchar_t* filePath, std::string& bytes)
 {
-    uniqueKernelHandle file(CreateFileW(filePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Sharing delete too: a save of the same file can then take its place while it is read.
+    uniqueKernelHandle file(CreateFileW(filePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return GetLastError();
     LARGE_INTEGER size{};
@@ -362,15 +350,10 @@ BOOL importFileOrThrow(const wchar_t* keyPath, const wchar_t* filePath, regFileR
 
 BOOL regFile::importFile(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report)
 {
-    report = regFileReport();
-    try {
-        if (!filePath || !*filePath)
-            return fail(report, regFileFailure::fileUnreadable, L"No file name was given.");
-        return importFileOrThrow(keyPath, filePath, report);
-    } catch (const std::bad_alloc&) {
-        report = regFileReport();
-        report.failure = regFileFailure::outOfMemory;
-        report.message = L"There is not enough memory to import the file; it may have been imported in part.";
-        return FALSE;
-    }
+    return failsWhenOutOfMemory(
+        report, L"There is not enough memory to import the file; it may have been imported in part.", [&] {
+            if (!filePath || !*filePath)
+                return fail(report, regFileFailure::fileUnreadable, L"No file name was given.");
+            return importFileOrThrow(keyPath, filePath, report);
+        });
 }

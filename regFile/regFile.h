@@ -58,7 +58,10 @@ struct regFileReport {
 class regFile {
 public:
     // Writes `keyPath`, its values and all its subkeys to `filePath` (created or replaced).
-    // The file is replaced only when the whole text could be built.
+    // The file is replaced only when the whole text could be built, and then with the safe save
+    // (platform/support/safeFileSave.h): a file that could not be written whole leaves an
+    // earlier file as it was. The file is read sharing read, write and delete, so that a save of
+    // it can take its place while an import reads it.
     static BOOL exportKey(const wchar_t* keyPath, const wchar_t* filePath, regFileReport& report);
 
     // Reads `filePath` whole, checks it and then applies it to `keyPath` and the keys below it.

@@ -1,6 +1,6 @@
 #include "regFile/regFileKeyPath.h"
 
-#include <new>
+#include "platform/support/outOfMemoryFails.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool componentsAreNamed(const std::wstring& subKey)
 
 BOOL regFileKeyPath::parse(const std::wstring& path)
 {
-    try {
+    return outOfMemoryFails<BOOL>(FALSE, [&]() -> BOOL {
         const size_t separator = path.find(L'\\');
         const std::wstring rootText = path.substr(0, separator);
         const rootRow* found = nullptr;
@@ -72,9 +72,7 @@ BOOL regFileKeyPath::parse(const std::wstring& path)
         rootName_ = found->name;
         subKey_.swap(subKey);
         return TRUE;
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
+    });
 }
 
 std::wstring regFileKeyPath::fullPath() const

@@ -1,5 +1,6 @@
 #include "regFile/regFileReader.h"
 
+#include "platform/support/byteCursor.h"
 #include "regFile/regFileWriter.h"
 
 #include <cwchar>
@@ -317,9 +318,9 @@ BOOL regFileReader::parse(const std::string& bytes, regFileKeys& keys, std::wstr
     }
     std::wstring text;
     text.reserve(bytes.size() / 2 - 1);
-    for (size_t i = 2; i < bytes.size(); i += 2)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    byteCursor characters(bytes.data() + 2, bytes.size() - 2); // after the byte order mark
+    while (characters.left() > 0)
+        text += static_cast<wchar_t>(characters.readWord());
     lineCursor lines(text);
     std::wstring header;
     if (!lines.next(header) || trimmedRight(header) != kRegFileHeader) {

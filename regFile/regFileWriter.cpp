@@ -26,12 +26,6 @@ void appendQuoted(const std::wstring& text, std::wstring& out)
     out += L'"';
 }
 
-wchar_t wideAt(const std::string& bytes, size_t index)
-{
-    return static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * index]) |
-                                (static_cast<unsigned char>(bytes[2 * index + 1]) << 8));
-}
-
 // The text of a REG_SZ whose bytes are exactly that text and one NUL, with no line break.
 bool plainString(const regFileValue& value, std::wstring& text)
 {
@@ -39,11 +33,12 @@ bool plainString(const regFileValue& value, std::wstring& text)
     if (value.type != REG_SZ || bytes.size() < sizeof(wchar_t) || bytes.size() % sizeof(wchar_t) != 0)
         return false;
     const size_t length = bytes.size() / sizeof(wchar_t) - 1;
-    if (wideAt(bytes, length) != L'\0')
+    byteCursor characters(bytes.data(), bytes.size());
+    if (characters.wordAt(length * sizeof(wchar_t)) != 0)
         return false;
     std::wstring result(length, L'\0');
     for (size_t i = 0; i < length; ++i) {
-        result[i] = wideAt(bytes, i);
+        result[i] = static_cast<wchar_t>(characters.readWord());
         if (result[i] == L'\0')
             return false;
     }

@@ -137,7 +137,9 @@ public:
     BOOL saveSourceAndSymbolPaths(const wchar_t* log, readWriteSettings& writer);
 
     // The object as a typed item text (every layer's describeSettings items, the base layers'
-    // first) in a file. saveToItemFile: the result of the file write. loadFromItemFile: TRUE
+    // first) in a file. saveToItemFile: the result of the file write, a safe save (memoryBuffer::
+    // saveToFile): a file that could not be written whole leaves the previous one as it was, and
+    // the result is FALSE. loadFromItemFile: TRUE
     // when the file is an item text that was read whole; a file that cannot be opened or read,
     // is empty, is no item text or ends before its last item gives FALSE and changes nothing.
     BOOL saveToItemFile(const wchar_t* path);

@@ -80,14 +80,18 @@ public:
     // The archive file's name: "c:\" + the product's display name + ".vxs_x64" with every space
     // removed (c:\Velotracex64.vxs_x64).
     static stubString getArchiveFileName();
-    // The file opened for reading (shared with every other access), in an archive with a
-    // 4096-byte buffer, read with loadFromArchive (whose exceptions are not caught). FALSE, with
-    // the object unchanged, when the file does not open; else TRUE.
+    // The file opened for reading, in an archive with a 4096-byte buffer, read with
+    // loadFromArchive (whose exceptions are not caught). FALSE, with the object unchanged, when
+    // the file does not open; else TRUE. The file is shared with every other access, deletion
+    // included: a save (which replaces the file by a new one) can then take its place while it
+    // is read, which a reader that does not share delete would refuse.
     BOOL loadFromArchiveFileAt(const wchar_t* path);
-    // The file created (an existing one truncated), in an archive with a 4096-byte buffer,
-    // written with storeToArchive. TRUE only when the whole file was written and reached the
-    // disk; otherwise (it does not open, a write fails, the disk is full) FALSE, and a file that
-    // was created is deleted.
+    // The archive written with storeToArchive, in an archive with a 4096-byte buffer, as a safe
+    // save (platform/support/safeFileSave.h): into a temporary file beside the path, flushed,
+    // then renamed into place. TRUE only when the whole file is in place. Otherwise (the
+    // temporary file cannot be made, a write fails, the disk is full, the process is ended
+    // half-way) FALSE, and the previous file is kept as it was (no file where there was none).
+    // (Before the safe save a file that could not be written whole was deleted.)
     BOOL saveToArchiveFileAt(const wchar_t* path);
 
     // Whole-object operations. resetToDefaults and assign are not virtual: each layer declares
@@ -168,7 +172,8 @@ public:
     void addBuiltInTestHostEntry();
     // Adds the newer test host names to stored test console entries that have only the old ones.
     void upgradeTestHostEntries();
-    // clearApplicationsToMonitor, then a copy of each record of other, in order.
+    // clearApplicationsToMonitor, then a copy of each record of other, in order. Without memory
+    // for a copy: std::bad_alloc (the list then holds the records copied so far).
     void copyApplicationsToMonitor(const SettingData& other);
     // The first record whose matchesLaunch(exe, dll) holds, or null.
     applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;

@@ -9,6 +9,8 @@
 #include "location/productFolders.h"
 #include "platform/framework/CArchive.h"
 #include "platform/framework/CFile.h"
+#include "platform/support/safeFileSave.h"
+#include "platform/support/uniqueHandle.h"
 #include "storage/archiveField.h"
 #include "storage/settingFields.h"
 
@@ -204,26 +206,30 @@ BOOL SettingData::saveToArchiveFile()
 
 BOOL SettingData::loadFromArchiveFileAt(const wchar_t* path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+    if (!path || !*path)
+        return FALSE;
+    // Opened here rather than by CFile::Open, whose sharing has no delete.
+    uniqueKernelHandle handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
         return FALSE;
     }
+    CFile file(handle.get()); // uses the handle, does not close it
     CArchive ar(&file, CArchive::load, 4096);
     loadFromArchive(ar);
     ar.Close();
     return TRUE;
 }
 
-// A file that could not be written whole is deleted: the next load would fail on it, or take
-// a cut file's defaults for its values.
 BOOL SettingData::saveToArchiveFileAt(const wchar_t* path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+    safeFileSave save;
+    if (!save.open(path)) {
         return FALSE;
     }
     bool written = false;
     {
+        CFile file(save.handle()); // uses the temporary file's handle, does not close it
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
         try {
             storeToArchive(ar);
@@ -233,13 +239,11 @@ BOOL SettingData::saveToArchiveFileAt(const wchar_t* path)
             ar.Abort();
         }
     }
-    const bool onDisk = written && file.Flush();
-    file.Close();
-    if (!onDisk) {
-        DeleteFileW(path);
+    if (!written) {
+        save.abandon();
         return FALSE;
     }
-    return TRUE;
+    return save.commit() ? TRUE : FALSE;
 }
 
 void SettingData::loadFromArchive(CArchive& archive)

@@ -321,9 +321,14 @@ void SettingData::copyApplicationsToMonitor(const SettingData& other)
         if (record == nullptr) {
             continue;
         }
+        // A record that cannot be copied for lack of memory ends the copy with std::bad_alloc,
+        // as the copies of the records' own texts do: a short copy is never taken for a whole one.
         applicationToMonitorInfo* copy = new (std::nothrow) applicationToMonitorInfo(*record);
-        if (copy != nullptr && applicationsToMonitor.Add(copy) != vectorSuccess) {
+        if (copy == nullptr)
+            throw std::bad_alloc();
+        if (applicationsToMonitor.Add(copy) != vectorSuccess) {
             delete copy;
+            throw std::bad_alloc();
         }
     }
 }

@@ -205,9 +205,13 @@ void applicationToMonitorList::copyApplications(const CVector<applicationToMonit
         if (record == nullptr) {
             continue;
         }
+        // As in the copy of the applications to monitor: whole, or std::bad_alloc.
         applicationToMonitor* copy = new (std::nothrow) applicationToMonitor(*record);
-        if (copy != nullptr && Add(copy) != vectorSuccess) {
+        if (copy == nullptr)
+            throw std::bad_alloc();
+        if (Add(copy) != vectorSuccess) {
             delete copy;
+            throw std::bad_alloc();
         }
     }
 }

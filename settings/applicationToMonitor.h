@@ -116,7 +116,8 @@ public:
 
     // Deletes every record and empties the list.
     void removeAllApplications();
-    // removeAllApplications, then a copy of each non-null record of `other`, in order.
+    // removeAllApplications, then a copy of each non-null record of `other`, in order. Without
+    // memory for a copy: std::bad_alloc (the list then holds the records copied so far).
     void copyApplications(const CVector<applicationToMonitor*>& other);
 
     // Empties the list and reads P"NumApplications" records (0 when missing); a record whose EXE

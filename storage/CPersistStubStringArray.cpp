@@ -44,16 +44,20 @@ void CPersistStubStringArray::removeAllStrings()
     RemoveAll();
 }
 
-void CPersistStubStringArray::copyStrings(const CVector<stubString*>& other)
+BOOL CPersistStubStringArray::copyStrings(const CVector<stubString*>& other)
 {
     if (&other == this) {
-        return;
+        return TRUE;
     }
     removeAllStrings();
+    BOOL all = TRUE;
     for (unsigned int i = 0; i < other.GetCount(); ++i) {
         const stubString* text = other.GetAt(i);
-        addString(text != nullptr ? static_cast<const wchar_t*>(*text) : L"");
+        if (!addString(text != nullptr ? static_cast<const wchar_t*>(*text) : L"")) {
+            all = FALSE;
+        }
     }
+    return all;
 }
 
 unsigned int CPersistStubStringArray::indexOfNoCase(const wchar_t* text) const

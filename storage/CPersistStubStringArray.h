@@ -37,8 +37,9 @@ public:
     // Deletes every element's string; count and capacity become 0 and the storage is freed.
     void removeAllStrings();
     // removeAllStrings, then appends a copy of every string of the other list in order (null
-    // elements of the other list are copied as empty strings).
-    void copyStrings(const CVector<stubString*>& other);
+    // elements of the other list are copied as empty strings). FALSE when a string could not be
+    // kept for lack of memory: the list is then short.
+    BOOL copyStrings(const CVector<stubString*>& other);
 
     // The index of the first element equal to the text ignoring case, or 0xFFFFFFFF.
     unsigned int indexOfNoCase(const wchar_t* text) const;

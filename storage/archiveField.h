@@ -390,7 +390,9 @@ template <class Owner> struct archiveField {
 
     // Appends the values read. They are gathered first and added once they are read (also
     // those read before the archive ended early), so that the list's storage, which grows one
-    // element at a time, is reallocated once, for the values the file really held.
+    // element at a time, is reallocated once, for the values the file really held. A value the
+    // list cannot keep for lack of memory raises std::bad_alloc (generic, for the caller), as
+    // every other allocation of a load does.
     static void loadUIntList(uintList& list, CArchive& ar)
     {
         DWORD count = 0;
@@ -399,7 +401,8 @@ template <class Owner> struct archiveField {
         auto appendValues = [&] {
             list.Reserve(list.GetCount() + static_cast<unsigned int>(values.size()));
             for (unsigned int value : values) {
-                list.Add(value);
+                if (list.Add(value) != vectorSuccess)
+                    throw std::bad_alloc();
             }
         };
         try {

@@ -444,8 +444,7 @@ bool readItem(lineReader& in, const loadSaveDataType& item)
             bool numberRead =
                 readNamed(in, element.c_str(), number, nullptr, ended) && number.kind == lineValue::integer;
             if (keyRead && numberRead) {
-                map.SetAt(text.c_str(), static_cast<unsigned int>(number.number));
-                if (!map.PLookup(text.c_str())) { // no entry could be made
+                if (!map.SetAt(text.c_str(), static_cast<unsigned int>(number.number))) { // no entry could be made
                     kept = false;
                     break;
                 }

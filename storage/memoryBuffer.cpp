@@ -1,5 +1,6 @@
 #include "storage/memoryBuffer.h"
 
+#include "platform/support/safeFileSave.h"
 #include "platform/support/stubHeap.h"
 #include "platform/support/uniqueHandle.h"
 
@@ -84,29 +85,16 @@ bool memoryBuffer::appendText(const char* text)
 
 bool memoryBuffer::saveToFile(const wchar_t* path) const
 {
-    if (!path)
-        return false;
-    uniqueKernelHandle file(
-        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
     static const BYTE nothing = 0;
-    DWORD length = static_cast<DWORD>(length_);
-    DWORD written = 0;
-    bool ok = WriteFile(file.get(), data_ ? data_ : &nothing, length, &written, nullptr) && written == length;
-    // A file is written only when it is also closed without an error.
-    ok = file.close() == ERROR_SUCCESS && ok;
-    if (!ok)
-        DeleteFileW(path); // a truncated file must not look like a written one
-    return ok;
+    return saveFileSafely(path, data_ ? data_ : &nothing, length_);
 }
 
 bool memoryBuffer::loadFromFile(const wchar_t* path)
 {
     if (!path || !heap_)
         return false;
-    uniqueKernelHandle file(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    uniqueKernelHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     LARGE_INTEGER size = {};

@@ -44,13 +44,18 @@ public:
     // The buffer's private heap (null when it could not be made).
     HANDLE getHeap() const { return heap_; }
 
-    // Writes the used bytes to a new file (CREATE_ALWAYS). True when the file could be created,
-    // written whole and closed. A file that could not be written whole is deleted again, so a
-    // caller that judges success by the file's existence never meets a truncated file.
+    // Writes the used bytes as the whole file, with the safe save (platform/support/
+    // safeFileSave.h): a temporary file beside it, flushed, then renamed into place. True when
+    // the file is in place whole. When it could not be written whole (a full disk, a removed
+    // drive, the process ended half-way) the previous file is kept as it was, and the result is
+    // false; a file that was not there stays absent. (Before the safe save a file that could not
+    // be written whole was deleted.)
     bool saveToFile(const wchar_t* path) const;
     // Replaces the content by the whole file. On failure (cannot be opened or read, larger than
     // the buffer can hold, no memory) false and the content is unchanged. Allocates exactly the
-    // file's size.
+    // file's size. The file is opened sharing read, write and delete: a save of the same file
+    // (by this or another process) can then take its place while it is read, which a reader that
+    // does not share delete would refuse.
     bool loadFromFile(const wchar_t* path);
 
 private:

@@ -48,8 +48,19 @@ std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
 
 bool readWriteSettingsToFile::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
 {
-    size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < common; ++i) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    size_t i = 0;
+    // Equal stretches (names share long prefixes) are passed four code units at a time; the
+    // first unit that differs decides, as an unsigned 16-bit number.
+    static_assert(sizeof(wchar_t) == 2, "names are UTF-16 code units");
+    for (; i + 4 <= common; i += 4) {
+        unsigned long long x, y;
+        memcpy(&x, a.data() + i, sizeof x);
+        memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i) {
         unsigned short x = static_cast<unsigned short>(a[i]);
         unsigned short y = static_cast<unsigned short>(b[i]);
         if (x != y)
@@ -578,8 +589,7 @@ bool readWriteSettingsToFile::readDllMap(dllMap& map)
             break;
         const bool set = outOfMemoryFails(false, [&] {
             const std::wstring text = textOf(*name);
-            map.SetAt(text.c_str(), number);
-            return map.PLookup(text.c_str()) != nullptr; // false: no entry could be made
+            return map.SetAt(text.c_str(), number); // false: no entry could be made
         });
         if (!set)
             return false;

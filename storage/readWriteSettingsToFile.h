@@ -91,9 +91,10 @@ public:
     // is stored as its bytes alone (registryValueFromBytes).
     bool applyToKey(HKEY key) const;
 
-    // With a file name: writes the settings file, true when it was created, written and closed
-    // (a file that could not be written whole is deleted). Without one: true (false when the
-    // name given could not be kept).
+    // With a file name: writes the settings file with the safe save (a temporary file beside it,
+    // flushed, renamed into place), true when it is in place whole. A file that could not be
+    // written whole leaves the previous file as it was (no file where there was none), and the
+    // result is false. Without a name: true (false when the name given could not be kept).
     bool flush() override;
     // Not supported by this back-end: false, nothing added.
     bool enumValueNames(const wchar_t* prefix, valueNameMap& names) override;

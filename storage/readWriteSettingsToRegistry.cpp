@@ -70,21 +70,11 @@ template <class Name> void report(const wchar_t* log, LONG status, const char* o
     });
 }
 
-// Sets a name map's entry; false when it could not be made (out of memory), and then an entry
-// that was not there before is not left behind half made.
+// Sets a name map's entry; false when it could not be made (out of memory; the map is then as
+// it was).
 bool setName(readWriteSettings::valueNameMap& names, const wchar_t* name, const wchar_t* value)
 {
-    const bool had = names.PLookup(name) != nullptr;
-    const bool set = outOfMemoryFails(false, [&] {
-        names.SetAt(name, value);
-        return true;
-    });
-    if (!set) {
-        if (!had)
-            names.RemoveKey(name);
-        return false;
-    }
-    return names.PLookup(name) != nullptr;
+    return names.SetAt(name, value);
 }
 
 bool isTextType(DWORD type)
@@ -783,11 +773,8 @@ bool readWriteSettingsToRegistry::readDllPairs(dllMap& map)
         bool numberRead = source.readWriteSettingsToRegistry::readDword(valueName::dllNumber(i), number);
         bool nameRead =
             source.readWriteSettingsToRegistry::readWCharBuffer(valueName::dllName(i), dllName, kDllBufferChars);
-        if (numberRead && nameRead) {
-            map.SetAt(dllName, number);
-            if (!map.PLookup(dllName))
-                return false; // no entry could be made
-        }
+        if (numberRead && nameRead && !map.SetAt(dllName, number))
+            return false; // no entry could be made
     }
     return true;
 }

@@ -45,6 +45,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <new>
 #include <wchar.h>
 
 // Short names of the typed item set's item type codes, for the describe rows of every layer:
@@ -300,7 +301,8 @@ template <class Owner> struct settingField {
         case settingStringList:
         case settingStringListAppended:
         case settingStringListRewritten:
-            (to.*member.stringList).copyStrings(from.*member.stringList);
+            if (!(to.*member.stringList).copyStrings(from.*member.stringList))
+                throw std::bad_alloc(); // see copyUIntList
             break;
         case settingUIntList:
         case settingUIntListRewritten:
@@ -370,12 +372,17 @@ template <class Owner> struct settingField {
         return read;
     }
 
+    // The copies of lists and maps have no result of their own (assign has none): an element
+    // that cannot be kept for lack of memory ends the copy with std::bad_alloc, as every other
+    // copy of assign does when its memory runs out, so that a caller never takes a short copy
+    // for a whole one.
     static void copyUIntList(uintList& to, const uintList& from)
     {
         to.RemoveAll();
         to.Reserve(from.GetCount());
         for (unsigned int i = 0; i < from.GetCount(); ++i)
-            to.Add(from.GetAt(i));
+            if (to.Add(from.GetAt(i)) != vectorSuccess)
+                throw std::bad_alloc();
     }
 
     // The map emptied, then every name and status of the other entered in its walk order.
@@ -387,7 +394,8 @@ template <class Owner> struct settingField {
             const stubString* dllName = nullptr;
             const unsigned int* status = nullptr;
             from.GetNextAssoc(position, dllName, status);
-            to.SetAt(dllName->c_str(), *status);
+            if (!to.SetAt(dllName->c_str(), *status))
+                throw std::bad_alloc();
         }
     }
 };

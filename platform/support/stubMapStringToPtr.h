@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,18 +19,19 @@ public:
     // The block size of the support library's interface; nodes here come one by one.
     explicit stubMapStringToPtr(unsigned int /*blockSize*/ = 10) {}
 
-    // Inserts or replaces. Without memory for a new entry the map stays as it was.
-    void SetAt(const wchar_t* key, void* pointer)
+    // Inserts or replaces: non-zero. Without memory for a new entry the map stays as it was and
+    // the result is FALSE.
+    BOOL SetAt(const wchar_t* key, void* pointer)
     {
         const std::wstring_view text = view(key);
         auto found = map_.find(text);
         if (found != map_.end()) {
             found->second = pointer;
-            return;
+            return TRUE;
         }
-        outOfMemoryFails(false, [&] {
+        return outOfMemoryFails(FALSE, [&] {
             map_.emplace(std::wstring(text), pointer);
-            return true;
+            return TRUE;
         });
     }
     // Non-zero when found; `pointer` is set only then.

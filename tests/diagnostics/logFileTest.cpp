@@ -3,6 +3,7 @@
 #include "platform/support/uniqueHandle.h"
 
 #include "diagnosticsTestSupport.h"
+#include "support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -577,4 +578,81 @@ TEST_F(LogFileTest, WritingGoesOnAfterTheNameHeapWasDestroyed)
     logFile::writeToLogFile(first.c_str(), 3);
     EXPECT_EQ("1\r\n3\r\n", readFileBytes(first));
     EXPECT_EQ("2\r\n", readFileBytes(second));
+}
+
+// Two appenders of one file, each leaving it open: what one appends after the other's last line
+// stays when the other closes (closing must not cut the file at the end of its own writes), and
+// each line lands at the end of the file as it is then, never over the other's.
+TEST_F(LogFileTest, AppendersOfOneFileNeverWriteOverOrCutEachOthersLines)
+{
+    logFile::setLoggingEnabled(1);
+    const std::wstring path = folder.file(L"two.txt");
+    logFile first;
+    logFile second;
+    first.setFileName(path.c_str());
+    second.setFileName(path.c_str());
+    first.appendText("first 1\r\n", FALSE);
+    second.appendText("second 1\r\n", FALSE);
+    first.appendText("first 2\r\n", FALSE);
+    second.appendTextValueLine("second 2", 2, FALSE);
+    first.closeFile();
+    second.appendText("second 3\r\n", FALSE);
+    second.closeFile();
+    EXPECT_EQ("first 1\r\nsecond 1\r\nfirst 2\r\nsecond 2 0x0000000000000002\r\nsecond 3\r\n", readFileBytes(path));
+}
+
+// Another program appends meanwhile, more than the writer's next line: the writer's next line
+// goes after it, not over it at the writer's own last position.
+TEST_F(LogFileTest, AWriterThatKeptTheFileOpenAppendsAfterWhatOthersWroteMeanwhile)
+{
+    logFile::setLoggingEnabled(1);
+    const std::wstring path = folder.file(L"other.txt");
+    logFile::writeToLogFile(path.c_str(), "mine "); // left open
+    {
+        uniqueKernelHandle other(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(other.get() != INVALID_HANDLE_VALUE);
+        SetFilePointer(other.get(), 0, nullptr, FILE_END);
+        const char text[] = "another program's line\r\n";
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(other.get(), text, sizeof text - 1, &written, nullptr));
+    }
+    logFile::writeToLogFile(path.c_str(), "after");
+    EXPECT_EQ("mine another program's line\r\nafter", closeAndRead(path));
+}
+
+// A name that the name map cannot keep (out of memory, at any allocation of its entry) gets 0,
+// never a number that the next new name gets too. The numbers go on counting for the names
+// that were kept. (Numbers are process-wide: this test only compares them with each other.)
+TEST_F(LogFileTest, ANameThatCannotBeKeptGetsZeroAndNoNumberIsGivenTwice)
+{
+    wchar_t built[64];
+    logFile::anonymiseFunctionName(L"oom::before", built, 64);
+    const unsigned long before = wcstoul(built + wcslen(L"Function_"), nullptr, 16);
+    ASSERT_GT(before, 0ul);
+    unsigned long next = before + 1;
+    unsigned int zeros = 0;
+    vxtest::untilNoAllocationFails([&](unsigned int n) {
+        const std::wstring name = L"oom::name" + std::to_wstring(n);
+        vxtest::FailingAllocation failing(n);
+        failing.run([&] {
+            logFile::anonymiseFunctionName(name.c_str(), built, 64);
+            return true;
+        });
+        EXPECT_FALSE(failing.escaped());
+        const unsigned long got = wcstoul(built + wcslen(L"Function_"), nullptr, 16);
+        if (got == 0) {
+            ++zeros;
+        } else {
+            EXPECT_EQ(next, got) << "allocation " << n;
+            next = got + 1;
+        }
+        // The name that follows gets the next number, never one given before.
+        const std::wstring after = L"oom::after" + std::to_wstring(n);
+        logFile::anonymiseFunctionName(after.c_str(), built, 64);
+        EXPECT_EQ(next, wcstoul(built + wcslen(L"Function_"), nullptr, 16)) << "allocation " << n;
+        ++next;
+        return failing.fired();
+    });
+    EXPECT_GT(zeros, 0u);
 }

@@ -82,6 +82,27 @@ TEST_F(SettingDataArchiveFile, TheFileLoadsWhileAnotherHoldsItOpenForWriting)
     vxtest::expectArchivedValuesEqual(saved, loaded);
 }
 
+// The load shares deletion too, so that a save can put a new file in the place of the one it
+// reads: a file that another holds open for deletion still loads, and a save while the load's
+// way of opening holds it goes through.
+TEST_F(SettingDataArchiveFile, TheFileLoadsWhileAnotherHoldsItOpenForDeletionAndASaveReplacesIt)
+{
+    SettingDataPerformance saved(false);
+    vxtest::setEveryArchivedValue(saved);
+    ASSERT_TRUE(saved.saveToArchiveFile());
+    HANDLE other =
+        CreateFileW(kArchiveFile, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    SettingDataPerformance loaded(false);
+    EXPECT_TRUE(loaded.loadFromArchiveFile());
+    vxtest::expectArchivedValuesEqual(saved, loaded);
+    SettingDataPerformance fresh(false);
+    EXPECT_TRUE(fresh.saveToArchiveFile());
+    CloseHandle(other);
+    EXPECT_EQ(stored(fresh), readFileBytes(kArchiveFile));
+}
+
 // A file that cannot be opened for writing: FALSE, and the file that is there is left alone.
 TEST_F(SettingDataArchiveFile, AFileThatDoesNotOpenIsLeftAsItWas)
 {
@@ -110,20 +131,36 @@ class SettingDataArchiveFileAt : public vxtest::SettingDataArchiveTest {};
 // The full-disk test fills the tiny volume, which the settings file's full-disk test fills too.
 class SettingDataArchiveFileTinyVolume : public vxtest::SettingDataArchiveTest {};
 
-// A file that cannot be written whole (the disk is full) is not reported as saved, and the cut
-// file is deleted: the next load would fail on it. scripts/test.sh mounts the tiny volume
-// (64 KiB) when it runs as root; elsewhere the test is skipped.
-TEST_F(SettingDataArchiveFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeletedAndReportedAsNotSaved)
+// A file that cannot be written whole (the disk is full) is not reported as saved, and the
+// previous file is kept byte for byte (before the safe save the cut file was deleted, which
+// lost the last good one); where there was none, none is left. Nothing is left beside it.
+// scripts/test.sh mounts the tiny volume (64 KiB) when it runs as root; elsewhere the test is
+// skipped.
+TEST_F(SettingDataArchiveFileTinyVolume, AFileThatCannotBeWrittenWholeKeepsThePreviousFileAndIsReportedAsNotSaved)
 {
     const std::wstring volume = vxtest::tinyVolumeFolder();
     if (volume.empty())
         GTEST_SKIP() << "no tiny volume mounted at build/full-volume";
-    const std::wstring path = volume + L"\\archive-" + std::to_wstring(GetCurrentProcessId()) + L".vxs_x64";
+    const std::wstring name = L"archive-" + std::to_wstring(GetCurrentProcessId()) + L".vxs_x64";
+    const std::wstring path = volume + L"\\" + name;
 
     SettingDataPerformance big(false);
     big.findFuncName = std::wstring(200 * 1024, L'x').c_str();
     EXPECT_FALSE(big.saveToArchiveFileAt(path.c_str()));
     EXPECT_FALSE(fileExists(path));
+
+    SettingDataPerformance small(false);
+    vxtest::setEveryArchivedValue(small);
+    ASSERT_TRUE(small.saveToArchiveFileAt(path.c_str()));
+    const std::string previous = readFileBytes(path);
+    ASSERT_EQ(stored(small), previous);
+    EXPECT_FALSE(big.saveToArchiveFileAt(path.c_str()));
+    EXPECT_EQ(previous, readFileBytes(path));
+    EXPECT_EQ(std::vector<std::wstring>{name},
+              vxtest::namesStartingWith(volume, L"archive-" + std::to_wstring(GetCurrentProcessId())));
+    SettingDataPerformance loaded(false);
+    EXPECT_TRUE(loaded.loadFromArchiveFileAt(path.c_str()));
+    vxtest::expectArchivedValuesEqual(small, loaded);
     DeleteFileW(path.c_str());
 }
 

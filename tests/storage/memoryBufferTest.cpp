@@ -1,6 +1,7 @@
 #include "storage/memoryBuffer.h"
 
 #include "platform/support/stubHeap.h"
+#include "platform/support/uniqueHandle.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,23 @@ TEST(memoryBuffer, SaveAndLoadTheWholeContent)
     ASSERT_TRUE(empty.saveToFile(file.c_str()));
     EXPECT_TRUE(vxtest::fileExists(file));
     EXPECT_EQ(std::string(), readFileBytes(file));
+}
+
+// The load shares delete as well as read and write, so that a save can put a new file in the
+// place of one it reads: it opens a file that another holds open for deletion, which a reader
+// without FILE_SHARE_DELETE cannot.
+TEST(memoryBuffer, LoadsAFileThatAnotherHoldsOpenForDeletion)
+{
+    ScratchFolder scratch{L"vxfs"};
+    std::wstring file = scratch.file(L"buffer.txt");
+    ASSERT_TRUE(vxtest::writeFileBytes(file, "shared"));
+    uniqueKernelHandle other(CreateFileW(file.c_str(), GENERIC_READ | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(other.valid());
+    memoryBuffer loaded;
+    ASSERT_TRUE(loaded.loadFromFile(file.c_str()));
+    EXPECT_EQ("shared", std::string(reinterpret_cast<const char*>(loaded.getData()), loaded.getLength()));
 }
 
 TEST(memoryBuffer, AFileThatCannotBeCreatedFails)

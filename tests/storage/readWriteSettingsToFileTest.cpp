@@ -102,6 +102,39 @@ TEST_F(readWriteSettingsToFileTest, RecordsAreInCodeUnitOrderCaseSensitivePrefix
     EXPECT_EQ((std::vector<std::wstring>{L"_", L"a", L"ab", L"z", L"\xFF21"}), storedNames(store));
 }
 
+// The store's order against the plain rule (code unit by code unit as unsigned 16-bit numbers,
+// a prefix first), for names that differ at every position of the comparison's four-unit steps
+// and in code units on both sides of 0x8000.
+TEST(readWriteSettingsToFileNameOrder, IsUnsignedCodeUnitOrderForEveryPlaceOfTheFirstDifference)
+{
+    auto reference = [](const std::wstring& a, const std::wstring& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i])
+                return static_cast<unsigned short>(a[i]) < static_cast<unsigned short>(b[i]);
+        return a.size() < b.size();
+    };
+    const wchar_t units[] = {L'\0', L'a', L'b', L'A', L'\x7FFF', L'\x8000', L'\xFFFF'};
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<size_t> length(0, 13), unit(0, sizeof units / sizeof units[0] - 1);
+    readWriteSettingsToFile::nameLess less;
+    for (int round = 0; round < 20000; ++round) {
+        std::wstring a;
+        for (size_t n = length(random); n > 0; --n)
+            a += units[unit(random)];
+        // b: a copy of a, changed or cut at one place, or longer.
+        std::wstring b = a;
+        const size_t at = length(random);
+        if (at < b.size() && round % 3 == 0)
+            b.resize(at);
+        else if (at < b.size())
+            b[at] = units[unit(random)];
+        else
+            b += units[unit(random)];
+        ASSERT_EQ(reference(a, b), less(a, b)) << round;
+        ASSERT_EQ(reference(b, a), less(b, a)) << round;
+    }
+}
+
 TEST_F(readWriteSettingsToFileTest, WritingANameAgainKeepsOneRecordWithTheLastValue)
 {
     std::string bytes = writeAndRead([](readWriteSettingsToFile& writer) {
@@ -1003,22 +1036,23 @@ TEST_F(readWriteSettingsToFileApplyTest, AnAppliedFileReproducesTheRegistryBackE
 // The full-disk test fills the tiny volume, which the settings archive's full-disk test fills too.
 class readWriteSettingsToFileTinyVolume : public readWriteSettingsToFileTest {};
 
-// A settings file that runs out of room part-way is deleted: callers judge success by the
-// file's existence and would hand a truncated file on. scripts/test.sh mounts the tiny volume
-// (64 KiB) when it runs as root; elsewhere the test is skipped.
-TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeleted)
+// A settings file that runs out of room part-way is reported as not written and leaves the
+// previous file byte for byte (before the safe save it was deleted, which lost the last good
+// one); where there was none, none is left, and nothing is left beside it. scripts/test.sh
+// mounts the tiny volume (64 KiB) when it runs as root; elsewhere the test is skipped.
+TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeKeepsThePreviousFile)
 {
     const std::wstring volume = vxtest::tinyVolumeFolder();
     if (volume.empty())
         GTEST_SKIP() << "no tiny volume mounted at build/full-volume";
 
-    const std::wstring path = volume + L"\\settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    const std::wstring name = L"settings-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    const std::wstring path = volume + L"\\" + name;
     readWriteSettingsToFile store;
     store.writeStubString(nullptr, L"big", stubString(std::wstring(200 * 1024, L'x').c_str()));
     store.setFileName(path.c_str());
     EXPECT_FALSE(store.flush());
     EXPECT_FALSE(vxtest::fileExists(path));
-    store.setFileName(nullptr);
 
     // A file that fits is written as usual.
     readWriteSettingsToFile small;
@@ -1026,7 +1060,20 @@ TEST_F(readWriteSettingsToFileTinyVolume, AFileThatCannotBeWrittenWholeIsDeleted
     small.writeInt(nullptr, L"a", five);
     small.setFileName(path.c_str());
     EXPECT_TRUE(small.flush());
-    EXPECT_EQ(24u, vxtest::readFileBytes(path).size());
+    const std::string previous = vxtest::readFileBytes(path);
+    EXPECT_EQ(24u, previous.size());
     small.setFileName(nullptr);
+
+    // One that does not fit then keeps it.
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(previous, vxtest::readFileBytes(path));
+    EXPECT_EQ(std::vector<std::wstring>{name},
+              vxtest::namesStartingWith(volume, L"settings-" + std::to_wstring(GetCurrentProcessId())));
+    store.setFileName(nullptr);
+    readWriteSettingsToFile loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path.c_str()));
+    int read = 0;
+    EXPECT_TRUE(loaded.readInt(L"a", read));
+    EXPECT_EQ(5, read);
     DeleteFileW(path.c_str());
 }

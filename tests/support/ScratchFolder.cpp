@@ -2,6 +2,7 @@
 
 #include "platform/support/uniqueHandle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -112,6 +113,23 @@ TempFolderRedirect::~TempFolderRedirect()
 {
     _wputenv_s(L"TMP", hadPrevious_ ? previous_.c_str() : L"");
     SetEnvironmentVariableW(L"TMP", hadPrevious_ ? previous_.c_str() : nullptr);
+}
+
+std::vector<std::wstring> namesStartingWith(const std::wstring& folder, const std::wstring& prefix)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && name.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace vxtest

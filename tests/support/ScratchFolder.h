@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vxtest {
 
@@ -51,5 +52,8 @@ void removeFolderTree(const std::wstring& path);
 std::string readFileBytes(const std::wstring& path);
 // Creates or replaces the file with exactly these bytes.
 bool writeFileBytes(const std::wstring& path, const std::string& bytes);
+// The names of the entries in the folder that begin with `prefix` (every entry for an empty
+// one), sorted; "." and ".." are not entries.
+std::vector<std::wstring> namesStartingWith(const std::wstring& folder, const std::wstring& prefix = L"");
 
 } // namespace vxtest
