@@ -101,6 +101,7 @@ void writePage(page& out, const bundleFacts& facts, const std::vector<collectorR
     out.element(L"title", L"vxFunctionHookController support bundle " + facts.timeUtc);
     out.raw(L"<style>\r\n" + styleSheet() +
             L"tr.marked td { font-weight: bold; color: #a00000; }\r\n"
+            L"#collectors td:nth-child(5) { white-space: nowrap; }\r\n"
             L"th { text-align: left; }\r\n</style>\r\n</head>\r\n<body>\r\n");
 
     out.raw(L"<div class=\"headerBlock\" id=\"program\">\r\n");
