@@ -6,6 +6,15 @@
 // Growth: the first element allocates `initial size` elements; a full array is reallocated
 // to capacity + `grow step`. With the defaults (1, 1) every append past the capacity grows
 // the array by exactly one element. A failed allocation leaves the vector unchanged.
+//
+// Change count: every operation that can change the elements counts one change, whether it
+// changes them or not (an append that fails, RemoveAll of an empty vector): Add, InsertAt,
+// RemoveAt, SetAtGrow, RemoveAll, and every writable access, ElementAt and, for a vector of
+// pointers, GetAt / operator[] of a non-const vector, which hands out a pointer through which
+// the element can be changed in place; a const vector hands out pointers to const. So a
+// reader that kept something built from the elements together with GetChangeCount() knows
+// that it still holds when the count has not moved. (A writable pointer or reference that is
+// kept and written through after the count was read again is not seen: ask for it again.)
 #include "platform/support/CNexorStubObject.h"
 #include "platform/support/stubHeap.h"
 
@@ -30,8 +39,13 @@ public:
     CVectorStorage& operator=(const CVectorStorage&) = delete;
     ~CVectorStorage() { RemoveAll(); }
 
+    // A pointer element as a const vector hands it out: a pointer to const.
+    typedef typename std::conditional<std::is_pointer<T>::value, const typename std::remove_pointer<T>::type*, T>::type
+        constElement;
+
     int Add(const T& element)
     {
+        ++changes_;
         const T copy = element; // `element` may live in the array that growing moves
         if (count_ == capacity_ && !grow())
             return vectorOutOfMemory;
@@ -43,6 +57,7 @@ public:
     // An index above the count is taken as the count.
     int InsertAt(unsigned int index, const T& element)
     {
+        ++changes_;
         const T copy = element;
         if (index > count_)
             index = count_;
@@ -58,6 +73,7 @@ public:
 
     int RemoveAt(unsigned int index)
     {
+        ++changes_;
         if (count_ == 0)
             return vectorEmpty;
         if (index >= count_)
@@ -67,12 +83,22 @@ public:
         return vectorSuccess;
     }
 
-    // The element, or a zero value when the index is not below the count.
-    T GetAt(unsigned int index) const { return index < count_ ? storage_[index] : T(); }
-    T operator[](unsigned int index) const { return GetAt(index); }
-    // Writable access; the index must be below the count.
+    // The element, or a zero value when the index is not below the count. A vector of pointers
+    // hands out pointers to const from a const vector; from a non-const one it hands out the
+    // element itself and counts a change.
+    constElement GetAt(unsigned int index) const { return index < count_ ? storage_[index] : T(); }
+    constElement operator[](unsigned int index) const { return GetAt(index); }
+    T GetAt(unsigned int index)
+    {
+        if (std::is_pointer<T>::value)
+            ++changes_;
+        return index < count_ ? storage_[index] : T();
+    }
+    T operator[](unsigned int index) { return GetAt(index); }
+    // Writable access; the index must be below the count. Counts a change.
     T& ElementAt(unsigned int index)
     {
+        ++changes_;
         assert(index < count_);
         return storage_[index];
     }
@@ -86,6 +112,7 @@ public:
     // below the index are zero; the count rises to index + 1 when it was lower. 4 or 7.
     int SetAtGrow(unsigned int index, const T& element)
     {
+        ++changes_;
         const T copy = element; // `element` may live in the array that growing moves
         if (index >= capacity_) {
             if (index == 0xFFFFFFFFu)
@@ -110,8 +137,12 @@ public:
     unsigned int GetInitialSize() const { return initialSize_; }
     unsigned int GetGrowStep() const { return growStep_; }
 
+    // The number of changes counted so far (see the top of this file); it never goes back.
+    unsigned long long GetChangeCount() const { return changes_; }
+
     void RemoveAll()
     {
+        ++changes_;
         if (storage_)
             twlHeapFree(0, storage_);
         storage_ = nullptr;
@@ -173,6 +204,7 @@ private:
     unsigned int initialSize_ = 1;
     unsigned int capacity_ = 0;
     unsigned int growStep_ = 1;
+    unsigned long long changes_ = 0;
 };
 
 // A plain growable array.

@@ -15,6 +15,12 @@
 // copies of the key and the value. The index operator cannot say so: without memory it hands
 // out a scratch value that belongs to no entry, so code that must know whether an entry was
 // made uses SetAt.
+//
+// Change count: every operation that can change an entry counts one change, whether it does or
+// not: operator[] and SetAt (a writable value), PLookup of a non-const map (a writable
+// pointer), RemoveKey and RemoveAll. A reader that kept something built from the entries
+// together with GetChangeCount() knows it still holds while the count has not moved. (A value
+// pointer or reference that is kept and written through later is not seen: ask again.)
 #include "platform/support/CNexorStubObject.h"
 #include "platform/support/outOfMemoryFails.h"
 #include "platform/support/stubHeap.h"
@@ -61,6 +67,7 @@ public:
     // Pointer to the value of `key`, or null.
     V* PLookup(KArg key)
     {
+        ++changes_;
         Node* node = find(key);
         return node ? &node->value : nullptr;
     }
@@ -69,6 +76,7 @@ public:
     // be made (out of memory) a scratch value is returned that belongs to no entry.
     V& operator[](KArg key)
     {
+        ++changes_;
         Node* node = find(key);
         if (node)
             return node->value;
@@ -84,6 +92,7 @@ public:
     // with the map as it was (an existing key keeps its old value).
     bool SetAt(KArg key, VArg value)
     {
+        ++changes_;
         Node* node = find(key);
         if (node)
             return assign(node->value, value);
@@ -99,6 +108,7 @@ public:
 
     bool RemoveKey(KArg key)
     {
+        ++changes_;
         if (!buckets_)
             return false;
         const unsigned int bucket = hashMapHash(key) % bucketCount;
@@ -115,8 +125,12 @@ public:
         return false;
     }
 
+    // The number of changes counted so far; it never goes back.
+    unsigned long long GetChangeCount() const { return changes_; }
+
     void RemoveAll()
     {
+        ++changes_;
         if (buckets_) {
             for (unsigned int b = 0; b < bucketCount; ++b)
                 for (Node* node = buckets_[b]; node; node = node->next) {
@@ -272,4 +286,5 @@ private:
     Block* blocks_ = nullptr;
     unsigned int blockSize_;
     V scratch_{};
+    unsigned long long changes_ = 0;
 };

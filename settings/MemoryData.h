@@ -7,10 +7,12 @@
 // the profiler hook tracing record `phdd`.
 //
 // The name filter queries (MemoryDataFilters.cpp) only read the object: any number of threads
-// may ask them at once while nobody changes the object. Every other operation is used by one
+// may ask them at once while nobody changes the object. They answer from compiled forms of the
+// lists (compiledNameFilters.h), which follow every change of a list however it is made. Every other operation is used by one
 // thread at a time, except the registry operations, which hold `settingsLock`.
 #include "options/profilerHookDebugData.h"
 #include "settings/SettingDataPerformance.h"
+#include "settings/compiledNameFilters.h"
 #include "storage/CPersistStubStringArray.h"
 #include "storage/readWriteSettings.h"
 
@@ -307,6 +309,12 @@ public:
     bool dotNetInstrumentationLoggingEnable = false;
     bool dotNetInstrumentationOutputDebugString = false;
     bool dotNetInstrumentationLogfile = false;
+
+    // The compiled forms of the filter lists that the queries answer from (for measurements).
+    const compiledNameFilters& compiledFilters() const { return compiledFilters_; }
+
+private:
+    compiledNameFilters compiledFilters_;
 };
 
 static_assert(sizeof(bool) == 1, "flags are stored and described as one byte");

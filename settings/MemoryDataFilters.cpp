@@ -1,11 +1,19 @@
 // MemoryData: the name filter queries.
 //
 // They run for every function and line the profiler instruments, on several threads at once:
-// they only read the object, take no lock and allocate nothing for texts of up to
-// kLocalChars characters (narrow arguments and qualified names are made on the stack).
+// they only read the object, take no lock, and once the lists they read are compiled
+// (compiledNameFilters.h) allocate nothing for texts of up to kLocalChars characters (narrow
+// arguments and qualified names are made on the stack). A list is compiled by the first query
+// after it changed. A list that cannot be compiled (no memory), or a text too long for the
+// compiled form, is walked entry by entry with the same entry rules, which give the same answers.
 #include "settings/MemoryData.h"
 
 #include "settings/nameFilters.h"
+
+using nameFilterRules::chosenDll;
+using nameFilterRules::dllMatch;
+using nameFilterRules::noDllMatch;
+using nameFilterRules::notChosenDll;
 
 #include <string>
 #include <wchar.h>
@@ -103,6 +111,12 @@ const wchar_t* entryText(const CPersistStubStringArray& list, unsigned int index
     return entry != nullptr ? entry->c_str() : nullptr;
 }
 
+// A compiled answer (1 or 0), or the walk's where there is none.
+template <class Walk> bool compiledOrWalked(int compiled, Walk walk)
+{
+    return compiled == compiledNameFilters::kWalk ? walk() : compiled == 1;
+}
+
 // Some entry matches the text by matchesWildcard.
 bool anyWildcardMatches(const CPersistStubStringArray& patterns, const wchar_t* text, BOOL caseSensitive)
 {
@@ -114,53 +128,33 @@ bool anyWildcardMatches(const CPersistStubStringArray& patterns, const wchar_t* 
     return false;
 }
 
-// The name-part rules of isClassMethodFiltered, on one list and its mode.
-int namePartFiltered(const CPersistStubStringArray& entries, DWORD mode, const wchar_t* name)
+// The name-part rules of isClassMethodFiltered, entry by entry: whether the deciding entry matched.
+bool namePartWalk(const CPersistStubStringArray& entries, const wchar_t* name, const wchar_t* stripped)
+{
+    for (unsigned int i = 0; i < entries.GetCount(); ++i) {
+        const wchar_t* entry = entryText(entries, i);
+        if (entry == nullptr || *entry == L'\0')
+            continue;
+        const nameFilterRules::namePartDecision decision = nameFilterRules::namePartEntry(entry, name, stripped);
+        if (decision != nameFilterRules::namePartPasses)
+            return decision == nameFilterRules::namePartMatched;
+    }
+    return false;
+}
+
+// The name-part rules on one list and its mode; `compiled` gives the list's compiled answer.
+template <class Compiled>
+int namePartFiltered(const CPersistStubStringArray& entries, DWORD mode, const wchar_t* name, Compiled compiled)
 {
     if (name == nullptr)
         return 1;
     const wchar_t* stripped = name[0] == L':' && name[1] == L':' ? name + 2 : nullptr;
     if (entries.GetCount() == 0 || (mode != MemoryData::listModeOne && mode != MemoryData::listModeTwo))
         return 0;
-    bool matched = false;
-    for (unsigned int i = 0; i < entries.GetCount(); ++i) {
-        const wchar_t* entry = entryText(entries, i);
-        if (entry == nullptr || *entry == L'\0')
-            continue;
-        const wchar_t* at = wcsstr(name, entry);
-        if (at == nullptr)
-            continue;
-        const size_t entryChars = wcslen(entry);
-        const wchar_t last = entry[entryChars - 1];
-        if (last == L':' || last == L'.' || wcscmp(name, entry) == 0 ||
-            (stripped != nullptr && wcscmp(stripped, entry) == 0)) {
-            matched = true;
-            break;
-        }
-        if (at != name && (at[-1] == L':' || at[-1] == L'.')) {
-            matched = wcscmp(at, entry) == 0; // the last component decides
-            break;
-        }
-    }
+    const bool matched = compiledOrWalked(compiled(), [&] { return namePartWalk(entries, name, stripped); });
     if (mode == MemoryData::listModeOne)
         return matched ? 0 : 1;
     return matched ? 1 : 0;
-}
-
-// Whether the text ends with "." and the entry, characters compared after towlower.
-bool endsWithExtension(const wchar_t* text, size_t textChars, const wchar_t* extension)
-{
-    const size_t extensionChars = wcslen(extension);
-    if (textChars < extensionChars + 1)
-        return false;
-    const wchar_t* tail = text + (textChars - extensionChars);
-    if (tail[-1] != L'.')
-        return false;
-    for (size_t k = 0; k < extensionChars; ++k) {
-        if (nameFilterText::lowerForSearch(tail[k]) != nameFilterText::lowerForSearch(extension[k]))
-            return false;
-    }
-    return true;
 }
 
 int listAnswer(DWORD mode, bool matched)
@@ -168,50 +162,6 @@ int listAnswer(DWORD mode, bool matched)
     if (matched)
         return mode == MemoryData::listModeOne ? 1 : 0;
     return mode == MemoryData::listModeTwo ? 1 : 0;
-}
-
-// One dontHookFiles entry against a path, the entry taken in lower case.
-bool fileRuleMatches(const wchar_t* entry, const wchar_t* path, bool hasFolder, bool dontRecurse)
-{
-    if (wcschr(entry, L'*') != nullptr)
-        return nameFilterText::matchesLoweredWildcard(entry, path) != FALSE;
-    if (!hasFolder)
-        return nameFilterText::loweredStartsWith(entry, path); // a bare name
-    if (!nameFilterText::startsWithLowered(path, entry))
-        return false;
-    if (dontRecurse) {
-        const wchar_t* after = path + wcslen(entry);
-        if (*after == L'\\' && wcschr(after + 1, L'\\') != nullptr)
-            return false; // below a subfolder
-    }
-    return true;
-}
-
-enum dllMatch { noDllMatch, chosenDll, notChosenDll };
-
-bool isExistingFolder(const wchar_t* path)
-{
-    if (*path == L'\0')
-        return false;
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// One dllHookStatus entry, taken in lower case, against a DLL name. The folder test is made
-// only when a folder and another entry would give different answers.
-dllMatch dllEntryMatch(const wchar_t* entry, unsigned int status, const wchar_t* dllName)
-{
-    const dllMatch asFolder = nameFilterText::startsWithLowered(dllName, entry) ? chosenDll : noDllMatch;
-    dllMatch asOther = noDllMatch;
-    if (wcschr(entry, L'*') != nullptr) {
-        if (nameFilterText::matchesLoweredWildcard(entry, dllName))
-            asOther = chosenDll;
-    } else if (nameFilterText::loweredEqualsNoCase(entry, dllName) || nameFilterText::loweredContains(entry, dllName)) {
-        asOther = status != 0 ? chosenDll : notChosenDll;
-    }
-    if (asFolder == asOther)
-        return asFolder;
-    return isExistingFolder(entry) ? asFolder : asOther;
 }
 
 int dllAnswer(DWORD rule, dllMatch match)
@@ -232,7 +182,8 @@ int dllAnswer(DWORD rule, dllMatch match)
 
 int MemoryData::isClassMethodFiltered(const wchar_t* name) const
 {
-    return namePartFiltered(hookClassTypes, hookClassType, name);
+    return namePartFiltered(hookClassTypes, hookClassType, name,
+                            [&] { return compiledFilters_.classNamePart(hookClassTypes, name); });
 }
 
 int MemoryData::isClassMethodFiltered(const char* name) const
@@ -243,8 +194,8 @@ int MemoryData::isClassMethodFiltered(const char* name) const
     return isClassMethodFiltered(wide.get());
 }
 
-int MemoryData::isFileNameClassMethodFiltered(const char* fileName, int, const char* className,
-                                              const char* methodName, int)
+int MemoryData::isFileNameClassMethodFiltered(const char* fileName, int, const char* className, const char* methodName,
+                                              int)
 {
     const wideArgument file(fileName);
     const wideArgument theClass(className);
@@ -258,19 +209,26 @@ int MemoryData::isFileNameClassMethodFiltered(const wchar_t* fileName, int, cons
     int classPart = 0;
     if (hookClassTypes.GetCount() != 0) {
         const qualifiedName name(className, methodName);
-        const bool matched = name.get() != nullptr && anyWildcardMatches(hookClassTypes, name.get(), TRUE);
+        const wchar_t* qualified = name.get();
+        const bool matched = qualified != nullptr &&
+                             compiledOrWalked(compiledFilters_.classWildcard(hookClassTypes, qualified),
+                                              [&] { return anyWildcardMatches(hookClassTypes, qualified, TRUE); });
         classPart = (hookClassType == listModeTwo ? !matched : matched) ? 1 : 0;
     }
     int filePart = 0;
     if (dontHookFiles.GetCount() != 0 && hookControl != listModeOff) {
-        filePart = listAnswer(hookControl, anyWildcardMatches(dontHookFiles, fileName ? fileName : L"", FALSE));
+        const wchar_t* file = fileName ? fileName : L"";
+        filePart = listAnswer(hookControl, compiledOrWalked(compiledFilters_.fileWildcard(dontHookFiles, file), [&] {
+                                  return anyWildcardMatches(dontHookFiles, file, FALSE);
+                              }));
     }
     return classPart | filePart;
 }
 
 int MemoryData::isLineTimingClassMethodFiltered(const wchar_t* name)
 {
-    return namePartFiltered(hookLineTypes, hookLineType, name);
+    return namePartFiltered(hookLineTypes, hookLineType, name,
+                            [&] { return compiledFilters_.lineNamePart(hookLineTypes, name); });
 }
 
 int MemoryData::isLineTimingClassMethodFiltered(const char* className, const char* methodName, int)
@@ -285,7 +243,10 @@ int MemoryData::isLineTimingClassMethodFiltered(const wchar_t* className, const 
     if (hookLineTypes.GetCount() == 0)
         return 0;
     const qualifiedName name(className, methodName);
-    const bool matched = name.get() != nullptr && anyWildcardMatches(hookLineTypes, name.get(), TRUE);
+    const wchar_t* qualified = name.get();
+    const bool matched =
+        qualified != nullptr && compiledOrWalked(compiledFilters_.lineWildcard(hookLineTypes, qualified),
+                                                 [&] { return anyWildcardMatches(hookLineTypes, qualified, TRUE); });
     // The two-name forms take their mode from the class list's mode.
     return (hookClassType == listModeTwo ? !matched : matched) ? 1 : 0;
 }
@@ -309,21 +270,29 @@ int MemoryData::isFileFiltered(const wchar_t* path) const
 
     int extensionPart = 0;
     if (hookFileExts.GetCount() != 0 && hookControlExts != listModeOff) {
-        bool matched = false;
-        for (unsigned int i = 0; i < hookFileExts.GetCount() && !matched; ++i) {
-            const wchar_t* extension = entryText(hookFileExts, i);
-            matched = extension != nullptr && endsWithExtension(path, pathChars, extension);
-        }
+        const bool matched = compiledOrWalked(compiledFilters_.extension(hookFileExts, path), [&] {
+            for (unsigned int i = 0; i < hookFileExts.GetCount(); ++i) {
+                const wchar_t* extension = entryText(hookFileExts, i);
+                if (extension != nullptr && nameFilterRules::endsWithExtension(path, pathChars, extension))
+                    return true;
+            }
+            return false;
+        });
         extensionPart = listAnswer(hookControlExts, matched);
     }
 
     int filePart = 0;
     if (dontHookFiles.GetCount() != 0 && hookControl != listModeOff) {
-        bool matched = false;
-        for (unsigned int i = 0; i < dontHookFiles.GetCount() && !matched; ++i) {
-            const wchar_t* entry = entryText(dontHookFiles, i);
-            matched = entry != nullptr && fileRuleMatches(entry, path, hasFolder, dontRecurseDirectories);
-        }
+        const bool dontRecurse = dontRecurseDirectories;
+        const bool matched =
+            compiledOrWalked(compiledFilters_.fileRule(dontHookFiles, path, hasFolder, dontRecurse), [&] {
+                for (unsigned int i = 0; i < dontHookFiles.GetCount(); ++i) {
+                    const wchar_t* entry = entryText(dontHookFiles, i);
+                    if (entry != nullptr && nameFilterRules::fileRuleMatches(entry, path, hasFolder, dontRecurse))
+                        return true;
+                }
+                return false;
+            });
         filePart = listAnswer(hookControl, matched);
     }
     return extensionPart | filePart;
@@ -335,12 +304,17 @@ int MemoryData::isDLLFiltered(const wchar_t* dllName) const
         return 0;
     dllMatch match = noDllMatch;
     if (dllName != nullptr) {
-        HASHMAP_POSITION position = dllHookStatus.GetStartPosition();
-        while (position != nullptr && match == noDllMatch) {
-            const stubString* entry = nullptr;
-            const unsigned int* status = nullptr;
-            dllHookStatus.GetNextAssoc(position, entry, status);
-            match = dllEntryMatch(entry->c_str(), *status, dllName);
+        const int compiled = compiledFilters_.dllMatch(dllHookStatus, dllName);
+        if (compiled != compiledNameFilters::kWalk) {
+            match = static_cast<dllMatch>(compiled);
+        } else {
+            HASHMAP_POSITION position = dllHookStatus.GetStartPosition();
+            while (position != nullptr && match == noDllMatch) {
+                const stubString* entry = nullptr;
+                const unsigned int* status = nullptr;
+                dllHookStatus.GetNextAssoc(position, entry, status);
+                match = nameFilterRules::dllEntryMatch(entry->c_str(), *status, dllName);
+            }
         }
     }
     return dllAnswer(hookDLLRule, match);
@@ -350,18 +324,14 @@ BOOL MemoryData::acceptsFileName(const wchar_t* name)
 {
     if (name == nullptr || *name == L'\0' || hookFileExts.GetCount() == 0 || hookControlExts == listModeOff)
         return TRUE;
-    bool matched = false;
-    for (unsigned int i = 0; i < hookFileExts.GetCount() && !matched; ++i) {
-        const wchar_t* entry = entryText(hookFileExts, i);
-        if (entry == nullptr)
-            continue;
-        if (wcschr(entry, L'*') != nullptr) {
-            matched = matchesWildcard(entry, name, FALSE) != FALSE;
-        } else {
-            const wchar_t* at = findLastNoCase(name, entry);
-            matched = at != nullptr && at != name && at[-1] == L'.' && at[wcslen(entry)] == L'\0';
+    const bool matched = compiledOrWalked(compiledFilters_.acceptedType(hookFileExts, name), [&] {
+        for (unsigned int i = 0; i < hookFileExts.GetCount(); ++i) {
+            const wchar_t* entry = entryText(hookFileExts, i);
+            if (entry != nullptr && nameFilterRules::acceptedTypeMatches(entry, name))
+                return true;
         }
-    }
+        return false;
+    });
     if (matched)
         return hookControlExts == listModeOne ? FALSE : TRUE;
     return hookControlExts == listModeTwo ? FALSE : TRUE;

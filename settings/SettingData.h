@@ -176,7 +176,7 @@ public:
     // for a copy: std::bad_alloc (the list then holds the records copied so far).
     void copyApplicationsToMonitor(const SettingData& other);
     // The first record whose matchesLaunch(exe, dll) holds, or null.
-    applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;
+    const applicationToMonitorInfo* findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const;
     // The applications to follow for a launch: those of the matching record, resolved against
     // the launched program's folder; without a record an empty list and the launched program as
     // the default application.

@@ -333,10 +333,10 @@ void SettingData::copyApplicationsToMonitor(const SettingData& other)
     }
 }
 
-applicationToMonitorInfo* SettingData::findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const
+const applicationToMonitorInfo* SettingData::findApplicationToMonitorInfo(const stubString& exe, const stubString& dll) const
 {
     for (unsigned int i = 0; i < applicationsToMonitor.GetCount(); ++i) {
-        applicationToMonitorInfo* record = applicationsToMonitor.GetAt(i);
+        const applicationToMonitorInfo* record = applicationsToMonitor.GetAt(i);
         if (record != nullptr && record->matchesLaunch(exe, dll)) {
             return record;
         }

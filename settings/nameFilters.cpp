@@ -90,8 +90,8 @@ template <class StoredCharacter>
 bool startsWith(const wchar_t* text, const wchar_t* prefix, StoredCharacter storedCharacter)
 {
     for (; *prefix; ++prefix, ++text) {
-        if (*text == L'\0' || nameFilterText::lowerForSearch(storedCharacter(*prefix)) !=
-                                  nameFilterText::lowerForSearch(*text))
+        if (*text == L'\0' ||
+            nameFilterText::lowerForSearch(storedCharacter(*prefix)) != nameFilterText::lowerForSearch(*text))
             return false;
     }
     return true;
@@ -160,6 +160,11 @@ wchar_t lowerForSearch(wchar_t ch)
     return towlower(ch);
 }
 
+wchar_t foldForWildcard(wchar_t ch)
+{
+    return foldWildcard(ch);
+}
+
 BOOL matchesLoweredWildcard(const wchar_t* pattern, const wchar_t* text)
 {
     return wildcard(orEmpty(pattern), orEmpty(text), loweredFoldedCharacter(), foldedCharacter());
@@ -210,3 +215,88 @@ bool loweredEqualsNoCase(const wchar_t* stored, const wchar_t* text)
 }
 
 } // namespace nameFilterText
+
+namespace nameFilterRules {
+
+namePartDecision namePartEntry(const wchar_t* entry, const wchar_t* name, const wchar_t* stripped)
+{
+    const wchar_t* at = wcsstr(name, entry);
+    if (at == nullptr)
+        return namePartPasses;
+    const size_t entryChars = wcslen(entry);
+    const wchar_t last = entry[entryChars - 1];
+    if (last == L':' || last == L'.' || wcscmp(name, entry) == 0 ||
+        (stripped != nullptr && wcscmp(stripped, entry) == 0))
+        return namePartMatched;
+    if (at != name && (at[-1] == L':' || at[-1] == L'.'))
+        return wcscmp(at, entry) == 0 ? namePartMatched : namePartNotMatched; // the last component decides
+    return namePartPasses;
+}
+
+bool endsWithExtension(const wchar_t* text, size_t textChars, const wchar_t* extension)
+{
+    const size_t extensionChars = wcslen(extension);
+    if (textChars < extensionChars + 1)
+        return false;
+    const wchar_t* tail = text + (textChars - extensionChars);
+    if (tail[-1] != L'.')
+        return false;
+    for (size_t k = 0; k < extensionChars; ++k) {
+        if (nameFilterText::lowerForSearch(tail[k]) != nameFilterText::lowerForSearch(extension[k]))
+            return false;
+    }
+    return true;
+}
+
+bool fileRuleMatches(const wchar_t* entry, const wchar_t* path, bool hasFolder, bool dontRecurse)
+{
+    if (wcschr(entry, L'*') != nullptr)
+        return nameFilterText::matchesLoweredWildcard(entry, path) != FALSE;
+    if (!hasFolder)
+        return nameFilterText::loweredStartsWith(entry, path); // a bare name
+    if (!nameFilterText::startsWithLowered(path, entry))
+        return false;
+    if (dontRecurse) {
+        const wchar_t* after = path + wcslen(entry);
+        if (*after == L'\\' && wcschr(after + 1, L'\\') != nullptr)
+            return false; // below a subfolder
+    }
+    return true;
+}
+
+bool acceptedTypeMatches(const wchar_t* entry, const wchar_t* name)
+{
+    if (wcschr(entry, L'*') != nullptr)
+        return matchesWildcard(entry, name, FALSE) != FALSE;
+    const wchar_t* at = findLastNoCase(name, entry);
+    return at != nullptr && at != name && at[-1] == L'.' && at[wcslen(entry)] == L'\0';
+}
+
+namespace {
+
+bool isExistingFolder(const wchar_t* path)
+{
+    if (*path == L'\0')
+        return false;
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+dllMatch dllEntryMatch(const wchar_t* entry, unsigned int status, const wchar_t* dllName)
+{
+    const dllMatch asFolder = nameFilterText::startsWithLowered(dllName, entry) ? chosenDll : noDllMatch;
+    dllMatch asOther = noDllMatch;
+    if (wcschr(entry, L'*') != nullptr) {
+        if (nameFilterText::matchesLoweredWildcard(entry, dllName))
+            asOther = chosenDll;
+    } else if (nameFilterText::loweredEqualsNoCase(entry, dllName) || nameFilterText::loweredContains(entry, dllName)) {
+        asOther = status != 0 ? chosenDll : notChosenDll;
+    }
+    if (asFolder == asOther)
+        return asFolder;
+    return isExistingFolder(entry) ? asFolder : asOther;
+}
+
+} // namespace nameFilterRules

@@ -30,6 +30,8 @@ namespace nameFilterText {
 wchar_t lowerAsStored(wchar_t ch);
 // towlower.
 wchar_t lowerForSearch(wchar_t ch);
+// matchesWildcard's folding when it is not case-sensitive (iswalpha and iswupper: raised by 32).
+wchar_t foldForWildcard(wchar_t ch);
 
 // matchesWildcard, not case-sensitive, of the lower-case copy of `pattern`: the answer that
 // matchesWildcard(lowered pattern, text, 0) gives, without making the copy.
@@ -48,3 +50,31 @@ bool loweredContains(const wchar_t* stored, const wchar_t* part);
 bool loweredEqualsNoCase(const wchar_t* stored, const wchar_t* text);
 
 } // namespace nameFilterText
+
+// What one list entry says about one searched text, for each rule of the filter queries; the
+// queries walk their entries with these, and their compiled forms check the entries that their
+// indexes found with them, so both give the same answers.
+namespace nameFilterRules {
+
+// The name-part rules (isClassMethodFiltered): the decision of one entry about a name.
+// `stripped` is the name without its leading "::", or null.
+enum namePartDecision { namePartPasses, namePartMatched, namePartNotMatched };
+namePartDecision namePartEntry(const wchar_t* entry, const wchar_t* name, const wchar_t* stripped);
+
+// Whether the text ends with "." and the extension, characters compared after towlower.
+bool endsWithExtension(const wchar_t* text, size_t textChars, const wchar_t* extension);
+
+// One dontHookFiles entry against a path, the entry taken in lower case (isFileFiltered).
+bool fileRuleMatches(const wchar_t* entry, const wchar_t* path, bool hasFolder, bool dontRecurse);
+
+// One hookFileExts entry against a file name (acceptsFileName): a pattern with '*', or the
+// name ends with "." and the entry (A-Z and a-z equal).
+bool acceptedTypeMatches(const wchar_t* entry, const wchar_t* name);
+
+// One dllHookStatus entry, taken in lower case, against a DLL name. The file system is asked
+// whether the entry is a folder only when a folder and another entry would give different
+// answers.
+enum dllMatch { noDllMatch, chosenDll, notChosenDll };
+dllMatch dllEntryMatch(const wchar_t* entry, unsigned int status, const wchar_t* dllName);
+
+} // namespace nameFilterRules

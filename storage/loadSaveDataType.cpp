@@ -484,7 +484,7 @@ bool readItemText(loadSaveDataTypeSet& set, lineReader& in)
         std::string name;
         if (!in.peekName(name))
             return false;
-        loadSaveDataType* item = findItem(set, name.c_str(), k);
+        const loadSaveDataType* item = findItem(set, name.c_str(), k);
         // A line that names no item is never consumed: every further pass would meet it again,
         // so the reading stops here and the items still to come keep their values. The text was
         // damaged or is not this set's: say so.
@@ -539,15 +539,15 @@ bool addItem(loadSaveDataTypeSet& set, unsigned int typeCode, const wchar_t* nam
     return true;
 }
 
-loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, unsigned int hint)
+const loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, unsigned int hint)
 {
     if (!name)
         return nullptr;
-    loadSaveDataType* hinted = set.GetAt(hint);
+    const loadSaveDataType* hinted = set.GetAt(hint);
     if (hinted && strcmp(hinted->name, name) == 0)
         return hinted;
     for (unsigned int i = 0; i < set.GetCount(); ++i) {
-        loadSaveDataType* item = set.GetAt(i);
+        const loadSaveDataType* item = set.GetAt(i);
         if (item && strcmp(item->name, name) == 0)
             return item;
     }

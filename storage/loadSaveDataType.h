@@ -74,7 +74,7 @@ bool addItem(loadSaveDataTypeSet& set, unsigned int typeCode, const wchar_t* nam
              unsigned __int64 value1 = 0, unsigned __int64 value2 = 0);
 // The item at hint when its name equals name (case-sensitive), otherwise the first item with
 // that name, otherwise null.
-loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, unsigned int hint);
+const loadSaveDataType* findItem(const loadSaveDataTypeSet& set, const char* name, unsigned int hint);
 
 // Appends the text of every item to the buffer. True when the whole text was appended; false
 // only when memory ran out on the way (the buffer then ends in a text cut short).

@@ -46,29 +46,6 @@ std::wstring textOf(const readWriteSettingsToFile::valueEntry& entry)
 
 } // namespace
 
-bool readWriteSettingsToFile::nameLess::operator()(std::wstring_view a, std::wstring_view b) const
-{
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    size_t i = 0;
-    // Equal stretches (names share long prefixes) are passed four code units at a time; the
-    // first unit that differs decides, as an unsigned 16-bit number.
-    static_assert(sizeof(wchar_t) == 2, "names are UTF-16 code units");
-    for (; i + 4 <= common; i += 4) {
-        unsigned long long x, y;
-        memcpy(&x, a.data() + i, sizeof x);
-        memcpy(&y, b.data() + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < common; ++i) {
-        unsigned short x = static_cast<unsigned short>(a[i]);
-        unsigned short y = static_cast<unsigned short>(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
 readWriteSettingsToFile::readWriteSettingsToFile() = default;
 
 readWriteSettingsToFile::~readWriteSettingsToFile()
@@ -96,16 +73,6 @@ void readWriteSettingsToFile::setFileName(const wchar_t* fileName)
 void readWriteSettingsToFile::removeAllValues()
 {
     store_.clear();
-    arena_.release();
-}
-
-std::wstring_view readWriteSettingsToFile::keepName(std::wstring_view name)
-{
-    wchar_t* text = static_cast<wchar_t*>(arena_.allocate((name.size() + 1) * sizeof(wchar_t), alignof(wchar_t)));
-    if (!name.empty())
-        wmemcpy(text, name.data(), name.size());
-    text[name.size()] = L'\0';
-    return std::wstring_view(text, name.size());
 }
 
 readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::wstring_view name, DWORD type,
@@ -113,17 +80,22 @@ readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::storeBytes(std::ws
                                                                          size_t nulBytes)
 {
     return outOfMemoryFails(static_cast<valueEntry*>(nullptr), [&] {
+        // Data of up to 15 bytes (every number) fits in the room every string has of its own
+        // (an entry's, new or not), so that only the entry can fail to be made.
+        if (byteCount + nulBytes <= 15) {
+            valueEntry& entry = store_.findOrAdd(name);
+            entry.type = type;
+            entry.data.assign(bytes ? bytes : "", byteCount);
+            entry.data.append(nulBytes, '\0');
+            return &entry;
+        }
         // Everything that can fail is made before the store changes: the bytes, then the entry.
         std::string copy;
         copy.reserve(byteCount + nulBytes);
         if (byteCount)
             copy.assign(bytes, byteCount);
         copy.append(nulBytes, '\0');
-        // One search: the entry of that name, or the place where a new one goes.
-        auto at = store_.lower_bound(name);
-        if (at == store_.end() || store_.key_comp()(name, at->first))
-            at = store_.emplace_hint(at, keepName(name), valueEntry());
-        valueEntry& entry = at->second;
+        valueEntry& entry = store_.findOrAdd(name);
         entry.type = type;
         entry.data.swap(copy);
         return &entry;
@@ -142,9 +114,7 @@ bool readWriteSettingsToFile::deleteValue(const wchar_t* name)
 {
     if (!name)
         return true;
-    auto found = store_.find(std::wstring_view(name));
-    if (found != store_.end())
-        store_.erase(found);
+    store_.erase(std::wstring_view(name));
     return true;
 }
 
@@ -152,8 +122,7 @@ const readWriteSettingsToFile::valueEntry* readWriteSettingsToFile::findValue(co
 {
     if (!name)
         return nullptr;
-    auto found = store_.find(std::wstring_view(name));
-    return found != store_.end() ? &found->second : nullptr;
+    return store_.find(std::wstring_view(name));
 }
 
 // ---- the settings file ----
@@ -163,8 +132,9 @@ bool readWriteSettingsToFile::flush()
     if (!fileName_)
         return !fileNameLost_;
     // The file's size is known before it is built: one block, filled record by record.
+    const fileValueStore::orderedValues values = store_.ordered();
     size_t total = 4;
-    for (const auto& item : store_)
+    for (const auto& item : values)
         total += 12 + (item.first.size() + 1) * sizeof(wchar_t) + item.second.data.size();
     if (total > MAXDWORD)
         return false;
@@ -181,8 +151,8 @@ bool readWriteSettingsToFile::flush()
         for (int shift = 0; shift < 32; shift += 8)
             *at++ = static_cast<BYTE>(value >> shift);
     };
-    putDword(static_cast<DWORD>(store_.size()));
-    for (const auto& item : store_) {
+    putDword(static_cast<DWORD>(values.size()));
+    for (const auto& item : values) {
         const valueEntry& entry = item.second;
         const DWORD nameBytes = static_cast<DWORD>((item.first.size() + 1) * sizeof(wchar_t));
         putDword(nameBytes);
@@ -223,22 +193,16 @@ bool readWriteSettingsToFile::storeRecord(const settingsFileRecord& record)
 {
     // No memory: the records read so far stay, the rest are lost.
     return outOfMemoryFails(false, [&] {
-        // Copied out of the file's bytes, which need not be aligned for wide characters.
-        wchar_t* text =
-            static_cast<wchar_t*>(arena_.allocate((record.nameChars + 1) * sizeof(wchar_t), alignof(wchar_t)));
+        // Copied out of the file's bytes, which need not be aligned for wide characters; the
+        // copy is the stored name unless the name was met before.
+        wchar_t* text = store_.nameSpace(record.nameChars);
         record.copyName(text);
         const std::wstring_view name(text, record.nameChars);
-        const char* data = reinterpret_cast<const char*>(record.data);
-        // Files written here list their names in the store's order: each new name goes at the
-        // end without a search. Others (or a name met twice) take the general way.
-        if (store_.empty() || store_.key_comp()(store_.rbegin()->first, name)) {
-            valueEntry entry;
-            entry.type = record.type;
-            entry.data.assign(data, record.dataBytes); // before the store changes
-            store_.emplace_hint(store_.end(), name, std::move(entry));
-            return true;
-        }
-        return storeBytes(name, record.type, data, record.dataBytes) != nullptr;
+        std::string data(reinterpret_cast<const char*>(record.data), record.dataBytes); // before the store changes
+        valueEntry& entry = store_.findOrAdd(name, true);
+        entry.type = record.type;
+        entry.data.swap(data);
+        return true;
     });
 }
 
@@ -248,7 +212,7 @@ bool readWriteSettingsToFile::applyToKey(HKEY key) const
     // read outside them.
     registryValueFromBytes setter;
     bool ok = true;
-    for (const auto& item : store_) {
+    for (const auto& item : store_.ordered()) {
         const valueEntry& entry = item.second;
         const LONG status = setter.set(key, item.first.data(), entry.type, entry.bytes(), entry.byteCount());
         ok = status == ERROR_SUCCESS && ok;
@@ -531,7 +495,7 @@ bool readWriteSettingsToFile::writeStringArray(const wchar_t* log, const CVector
     bool ok = true;
     unsigned int count = values.GetCount();
     for (unsigned int i = 0; i < count; ++i) {
-        stubString* item = values.GetAt(i);
+        const stubString* item = values.GetAt(i);
         if (!item)
             continue;
         const valueName itemName = valueName::numberItem(base, i);

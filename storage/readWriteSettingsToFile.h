@@ -22,38 +22,22 @@
 // counts are checked against the bytes that are left before anything is made of them).
 #include "storage/readWriteSettings.h"
 #include "storage/settingsFileRecords.h"
-#include "storage/storeArena.h"
+#include "storage/fileValueStore.h"
 #include "storage/valueName.h"
 
-#include <map>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 
 class readWriteSettingsToFile : public readWriteSettings {
 public:
-    // One stored value: its registry type and bytes. The store's key is its name. Data of up to
-    // 15 bytes (every number) lives inside the entry itself.
-    struct valueEntry {
-        DWORD type = 0;   // registry type
-        std::string data; // the value's bytes; empty for none
-
-        DWORD byteCount() const { return static_cast<DWORD>(data.size()); }
-        // The bytes, null when there are none.
-        const BYTE* bytes() const { return data.empty() ? nullptr : reinterpret_cast<const BYTE*>(data.data()); }
-    };
-
-    // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first. Works on
-    // views, so that a lookup by a caller's text makes no string of its own.
-    struct nameLess {
-        typedef void is_transparent;
-        bool operator()(std::wstring_view a, std::wstring_view b) const;
-    };
-    // Name to entry, in the order of the file's records. Node-based: an entry keeps its address
-    // while it is stored (setValue hands it out). Nodes and names live in the store's arena.
-    // A name is a view of its NUL-terminated text in the arena.
-    typedef std::pmr::map<std::wstring_view, valueEntry, nameLess> valueStore;
+    // One stored value: its registry type and bytes (fileValueStore.h). The store's key is its name.
+    typedef fileValueStore::valueEntry valueEntry;
+    // Orders names code unit by code unit as unsigned 16-bit numbers, a prefix first.
+    typedef fileValueStore::nameLess nameLess;
+    // Name to entry, walked in the order of the file's records. An entry keeps its address
+    // while it is stored (setValue hands it out).
+    typedef fileValueStore valueStore;
 
     readWriteSettingsToFile();
     // Writes the file (flush; its result is dropped), then frees every entry.
@@ -72,7 +56,10 @@ public:
     bool deleteValue(const wchar_t* name);
     // The stored value, or null.
     const valueEntry* findValue(const wchar_t* name) const;
-    const valueStore& getValues() const { return store_; }
+    // Every value in the order of the file's records (first the name, second the entry); good
+    // until the store changes. A walk may sort what was added since the last one, so even const
+    // use is for one thread at a time.
+    fileValueStore::orderedValues getValues() const { return store_.ordered(); }
     // Removes every entry.
     void removeAllValues();
 
@@ -150,8 +137,6 @@ public:
     bool writeDllMap(const wchar_t* log, const dllMap& map) override;
 
 private:
-    // A copy of the name, NUL-terminated, in the arena.
-    std::wstring_view keepName(std::wstring_view name);
     // Stores a copy of the bytes, followed by nulBytes zero bytes, under name, replacing a value
     // of the same name; null (and the store as it was) when there is no memory.
     valueEntry* storeBytes(std::wstring_view name, DWORD type, const char* bytes, size_t byteCount,
@@ -167,10 +152,7 @@ private:
     bool writeWide(const wchar_t* name, const wchar_t* text, size_t characters);
     bool deleteNames(valueName::itemPattern pattern, const wchar_t* base, DWORD count);
 
-    // The memory of the store's nodes and names, freed as a whole with the store and when a
-    // load empties it. Declared before the store, which it outlives.
-    storeArena arena_;
-    valueStore store_{&arena_};
+    fileValueStore store_;
     wchar_t* fileName_ = nullptr; // owned copy, or null
     bool fileNameLost_ = false;   // a file name was given but could not be copied
 };

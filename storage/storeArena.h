@@ -1,5 +1,5 @@
 #pragma once
-// storeArena: the memory of the file back-end's value store. Map nodes and names are taken
+// storeArena: the memory of the file back-end's value store. Entries and names are taken
 // one after another from large blocks, so that storing or loading a value costs no heap block
 // of its own, and the whole store is freed at once.
 //

@@ -102,6 +102,17 @@ bool endSavesAtRandomMoments(const wchar_t* argument, const std::wstring& path, 
             problem = "the child did not begin saving (exit code " + std::to_string(code) + ")";
             return false;
         }
+        // Under a heavy load every random moment can fall before a save returns, and the run would
+        // then show nothing about a file being replaced. Once a quarter of the ends passed without
+        // any save having returned, the next child is ended only after its first save returned.
+        if (end >= ends / 4 && WaitForSingleObject(saved.get(), 0) != WAIT_OBJECT_0) {
+            HANDLE savedWaits[] = {saved.get(), process.get()};
+            if (WaitForMultipleObjects(2, savedWaits, FALSE, 120000) != WAIT_OBJECT_0) {
+                TerminateProcess(process.get(), 1);
+                problem = "the child's first save did not return";
+                return false;
+            }
+        }
         waitMicroseconds(wait(random));
         TerminateProcess(process.get(), 1);
         WaitForSingleObject(process.get(), INFINITE);

@@ -21,7 +21,8 @@ namespace vxtest {
 void runSavesUntilEnded(const wchar_t* argument, const std::function<bool(unsigned int, const std::wstring&)>& save);
 
 // In the parent: `ends` times, starts the child on `path`, waits until it began saving, waits a
-// random time of up to `longestWaitMicroseconds` and ends it. After each end, check(end,
+// random time of up to `longestWaitMicroseconds` and ends it (once a quarter of the ends saw no
+// save return, the next child first waits for its first save). After each end, check(end,
 // savedBefore) is called; savedBefore says whether any child's save had returned true before.
 // False (with `problem` saying why) when a child could not be started or did not begin.
 bool endSavesAtRandomMoments(const wchar_t* argument, const std::wstring& path, int ends,
