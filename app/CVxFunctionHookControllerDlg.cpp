@@ -6,6 +6,7 @@
 #include "optionBoxes/hookOptionBoxes.h"
 #include "optionBoxes/hookOptionsRoad.h"
 #include "platform/framework/CWinApp.h"
+#include "platform/support/libraryFunction.h"
 #include "resources/resource.h"
 #include "settings/MemoryData.h"
 
@@ -92,8 +93,12 @@ BOOL CVxFunctionHookControllerDlg::OnInitDialog()
 
     SetDlgItemText(IDC_DESCRIPTION, CString(kDescription) + kTitleSuffix);
 
-    resetOptions();
-    loadOptions();
+    // The reset state's log path (the product folder's hook log) is what the box shows only when
+    // the key cannot be opened, since a load replaces it; it is built only then, for building it
+    // loads shell32.
+    setAllOptionBoxes(0);
+    if (!loadOptions())
+        resetOptions();
 
     for (UINT_PTR id = 1; id <= kLastTimerId; ++id) {
         if (SetTimer(id, kLogFileTimerPeriod))
@@ -102,14 +107,15 @@ BOOL CVxFunctionHookControllerDlg::OnInitDialog()
     return TRUE;
 }
 
-void CVxFunctionHookControllerDlg::loadOptions()
+BOOL CVxFunctionHookControllerDlg::loadOptions()
 {
-    MemoryData settings(0);
+    // The two records and the flag a load shows, as a fresh MemoryData (flag 0) holds them.
+    hookOptionRecords settings;
     CString errorText;
     if (!openProductKey(0, errorText)) {
         // Silent: the dialog keeps its reset state.
         closeProductKey();
-        return;
+        return FALSE;
     }
     readHookOptions(m_productKeys[0], settings);
     SetDlgItemText(IDC_LOG_FILE, hookLogFileFromSettings(settings));
@@ -119,6 +125,7 @@ void CVxFunctionHookControllerDlg::loadOptions()
         CheckDlgButton(box.id, states[hookOptionBoxIndex(box)] ? BST_CHECKED : BST_UNCHECKED);
 
     closeProductKey();
+    return TRUE;
 }
 
 UINT CVxFunctionHookControllerDlg::boxState(int id) const
@@ -221,7 +228,11 @@ void CVxFunctionHookControllerDlg::OnViewLogFile()
     execute.lpVerb = L"open";
     execute.lpFile = logFile;
     execute.nShow = SW_SHOWNORMAL;
-    ::ShellExecuteExW(&execute);
+    // shell32, looked up when View is first clicked: the dialog's open does not load it.
+    using shellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+    static const auto shellExecute = findSystemLibraryFunction<shellExecuteFunction>(L"shell32.dll", "ShellExecuteExW");
+    if (shellExecute != nullptr)
+        shellExecute(&execute);
 }
 
 void CVxFunctionHookControllerDlg::OnDeleteLogFile()

@@ -47,7 +47,9 @@ protected:
     void OnDeleteLogFile();
 
 private:
-    void loadOptions();
+    // Opening's load: TRUE when the product key could be opened (the boxes and the log file box
+    // then show what it holds), FALSE with nothing changed otherwise.
+    BOOL loadOptions();
     UINT boxState(int id) const;
 
     HICON m_hIcon;

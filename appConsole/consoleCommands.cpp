@@ -48,17 +48,20 @@ struct hookOptionForm {
 };
 
 // The dialog's opening: the reset state, then the stored options when the key opens (the
-// boxes are unchecked from creation, so the two that Reset keeps start unchecked).
+// boxes are unchecked from creation, so the two that Reset keeps start unchecked). The reset
+// state's log path is asked for only when the key cannot be opened: a load replaces it, and
+// building it loads shell32.
 void openForm(hookOptionForm& form)
 {
-    form.logFile = defaultHookLogPath();
     deselectAllHookOptionStates(form.states);
-    MemoryData settings(0);
+    hookOptionRecords settings;
     productKeyLevels keys;
     std::wstring errorText;
     form.productKeyOpened = keys.open(0, errorText) != FALSE;
-    if (!form.productKeyOpened)
+    if (!form.productKeyOpened) {
+        form.logFile = defaultHookLogPath();
         return;
+    }
     readHookOptions(keys.productKey(), settings);
     hookOptionStatesFromSettings(settings, form.states);
     form.logFile = hookLogFileFromSettings(settings);

@@ -6,6 +6,7 @@
 #include "platform/support/stubHeap.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -136,7 +137,7 @@ public:
     void addDecimal(int value)
     {
         char text[16];
-        const int length = wsprintfA(text, "%d", value);
+        const int length = std::snprintf(text, sizeof text, "%d", value);
         add(text, static_cast<SIZE_T>(length));
     }
     void addBlanks(int count)
@@ -403,7 +404,7 @@ void logFile::writeDecimal(int value)
 {
     lastErrorKeeper keep;
     char text[16];
-    int length = wsprintfA(text, "%d", value);
+    int length = std::snprintf(text, sizeof text, "%d", value);
     writeRaw(text, static_cast<DWORD>(length));
 }
 

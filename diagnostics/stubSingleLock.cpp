@@ -1,5 +1,7 @@
 #include "diagnostics/stubSingleLock.h"
 
+#include "platform/support/libraryFunction.h"
+
 #include <atomic>
 
 namespace {
@@ -119,9 +121,14 @@ bool stubSingleLock::exitShortcutInForce() const
 
 void stubSingleLock::trace(const wchar_t* format) const
 {
-    // wsprintfW writes at most 1024 characters.
+    // user32's wsprintfW, looked up when the first traced lock writes its line (tracing is off
+    // in this program, so its start does not load user32); it writes at most 1024 characters.
+    using wsprintfFunction = int(WINAPIV*)(LPWSTR, LPCWSTR, ...);
+    static const auto formatLine = findSystemLibraryFunction<wsprintfFunction>(L"user32.dll", "wsprintfW");
+    if (formatLine == nullptr)
+        return;
     wchar_t line[1024];
     const wchar_t* name = m_traceName != nullptr ? m_traceName : L"(null)";
-    wsprintfW(line, format, static_cast<unsigned>(GetCurrentThreadId()), name, m_hObject);
+    formatLine(line, format, static_cast<unsigned>(GetCurrentThreadId()), name, m_hObject);
     OutputDebugStringW(line);
 }

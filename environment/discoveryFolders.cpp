@@ -1,5 +1,7 @@
 #include "environment/discoveryFolders.h"
 
+#include "platform/support/libraryFunction.h"
+
 #include <shlobj.h>
 
 #include <string>
@@ -48,8 +50,12 @@ BOOL discoveryFolders::getSpecialFolder(int csidl, stubString& folder)
         folder = entry->text.c_str();
         return TRUE;
     }
+    // shell32, looked up when discovery first asks: the program's start does not load it.
+    using getSpecialFolderPathFunction = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
+    static const auto getSpecialFolderPath =
+        findSystemLibraryFunction<getSpecialFolderPathFunction>(L"shell32.dll", "SHGetSpecialFolderPathW");
     wchar_t path[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE))
+    if (getSpecialFolderPath == nullptr || !getSpecialFolderPath(nullptr, path, csidl, FALSE))
         return FALSE;
     path[MAX_PATH - 1] = L'\0';
     folder = path;

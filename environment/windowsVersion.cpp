@@ -12,15 +12,19 @@
 
 namespace {
 
-// The process-wide records. Written only by the detection, which runs once (detectionOnce is
-// the "detected" flag: set when detection begins, and any other thread asking meanwhile waits
-// until it has ended), so no reader gets past detectedRecords() before both are complete.
+// The process-wide records. Written only by the detection, which runs once, in two steps
+// (each INIT_ONCE is that step's "detected" flag: set when the step begins, and any other
+// thread asking meanwhile waits until it has ended): reportedOnce fills both records with the
+// reported version, correctionOnce corrects the actual one. No reader of the reported record
+// gets past reportedRecords(), and none of the actual one past detectedRecords(), before its
+// record is complete; the correction never writes the reported record.
 struct versionRecords {
     OSVERSIONINFOEXW reported;
     OSVERSIONINFOEXW actual;
 };
 versionRecords records = {};
-INIT_ONCE detectionOnce = INIT_ONCE_STATIC_INIT;
+INIT_ONCE reportedOnce = INIT_ONCE_STATIC_INIT;
+INIT_ONCE correctionOnce = INIT_ONCE_STATIC_INIT;
 
 using netWkstaGetInfoFunction = NET_API_STATUS(WINAPI*)(LMSTR, DWORD, LPBYTE*);
 using netApiBufferFreeFunction = NET_API_STATUS(WINAPI*)(LPVOID);
@@ -64,13 +68,16 @@ bool correctFromWorkstation(OSVERSIONINFOEXW& actual)
     return corrected;
 }
 
-void detectWindowsVersion()
+void detectReportedVersion()
 {
     memset(&records.reported, 0, sizeof records.reported);
     records.reported.dwOSVersionInfoSize = sizeof records.reported;
     GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&records.reported));
     records.actual = records.reported;
+}
 
+void correctActualVersion()
+{
     if (!correctFromWorkstation(records.actual))
         return;
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
@@ -92,27 +99,41 @@ size_t boundedBytes(const BYTE* block, size_t blockBytes, const void* pointer, s
     return bytes < left ? bytes : left;
 }
 
-BOOL CALLBACK runDetection(PINIT_ONCE, PVOID, PVOID*)
+BOOL CALLBACK runReportedDetection(PINIT_ONCE, PVOID, PVOID*)
 {
-    detectWindowsVersion();
+    detectReportedVersion();
     return TRUE;
 }
 
+BOOL CALLBACK runCorrection(PINIT_ONCE, PVOID, PVOID*)
+{
+    correctActualVersion();
+    return TRUE;
+}
+
+// The records with the reported one complete (the actual one may not be corrected yet).
+const versionRecords& reportedRecords()
+{
+    InitOnceExecuteOnce(&reportedOnce, runReportedDetection, nullptr, nullptr);
+    return records;
+}
+
+// The records with both complete.
 const versionRecords& detectedRecords()
 {
-    InitOnceExecuteOnce(&detectionOnce, runDetection, nullptr, nullptr);
+    reportedRecords();
+    InitOnceExecuteOnce(&correctionOnce, runCorrection, nullptr, nullptr);
     return records;
 }
 
 const OSVERSIONINFOEXW& record(BOOL actual)
 {
-    const versionRecords& detected = detectedRecords();
-    return actual ? detected.actual : detected.reported;
+    return actual ? detectedRecords().actual : reportedRecords().reported;
 }
 
 BOOL testReported(windowsVersion::versionTest test)
 {
-    const OSVERSIONINFOEXW& reported = detectedRecords().reported;
+    const OSVERSIONINFOEXW& reported = reportedRecords().reported;
     return windowsVersion::testVersion(test, reported.dwMajorVersion, reported.dwMinorVersion);
 }
 
@@ -129,7 +150,7 @@ BOOL windowsVersion::getReportedVersion(OSVERSIONINFOW* destination)
 {
     if (destination == nullptr)
         return FALSE;
-    const OSVERSIONINFOEXW& reported = detectedRecords().reported;
+    const OSVERSIONINFOEXW& reported = reportedRecords().reported;
     destination->dwMajorVersion = reported.dwMajorVersion;
     destination->dwMinorVersion = reported.dwMinorVersion;
     destination->dwBuildNumber = reported.dwBuildNumber;
@@ -144,7 +165,7 @@ BOOL windowsVersion::getReportedVersionEx(OSVERSIONINFOEXW* destination)
 {
     if (destination == nullptr)
         return FALSE;
-    *destination = detectedRecords().reported;
+    *destination = reportedRecords().reported;
     return TRUE;
 }
 
@@ -176,7 +197,7 @@ CString windowsVersion::getServicePackVersionText(BOOL actual)
 
 CString windowsVersion::getServicePackName()
 {
-    return CString(detectedRecords().reported.szCSDVersion);
+    return CString(reportedRecords().reported.szCSDVersion);
 }
 
 CString windowsVersion::getBuildNumberText(BOOL actual)

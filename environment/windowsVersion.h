@@ -11,7 +11,11 @@
 // Every operation except getWindowsName and readVersionNumbers runs the detection first when
 // it has not run yet; the first detection is complete before any thread reads the records,
 // also when several threads ask for the first time at once. Detection runs once per process,
-// whether or not its steps succeed, and reports nothing.
+// whether or not its steps succeed, and reports nothing. It runs in two steps, each when it is
+// first needed: the reported version for every operation, the correction (the workstation
+// service in netapi32.dll, kernel32.dll's version resource) only for those that read the
+// actual record, so that a program that asks only about the reported version (the settings
+// model's timing choice) never loads those libraries. The answers are the same either way.
 #include "platform/framework/CString.h"
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #include "location/productFolders.h"
 
+#include "platform/support/libraryFunction.h"
+
 #include "platform/support/uniqueHandle.h"
 
 #include <stdio.h>
@@ -123,23 +125,11 @@ const wchar_t* cachedProductFilePath(wchar_t* cache, const wchar_t* prefix, cons
 
 HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wchar_t* path)
 {
+    // Looked up once and kept: shell32 stays loaded for the rest of the process, so that the
+    // next product path does not load it again.
     using getFolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-
-    HMODULE shell = GetModuleHandleW(L"Shell32.dll");
-    uniqueModule loaded;
-    if (shell == nullptr) {
-        loaded.reset(LoadLibraryW(L"Shell32.dll"));
-        shell = loaded.get();
-    }
-    HRESULT result = 0;
-    if (shell != nullptr) {
-        const auto getFolderPath =
-            reinterpret_cast<getFolderPathFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
-        if (getFolderPath != nullptr) {
-            result = getFolderPath(owner, folder, token, flags, path);
-        }
-    }
-    return result;
+    static const auto getFolderPath = findSystemLibraryFunction<getFolderPathFunction>(L"shell32.dll", "SHGetFolderPathW");
+    return getFolderPath != nullptr ? getFolderPath(owner, folder, token, flags, path) : 0;
 }
 
 const wchar_t* getProductFilePath(const wchar_t* prefix, const wchar_t* product, const wchar_t* fileName)

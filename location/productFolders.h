@@ -19,8 +19,9 @@ constexpr const wchar_t kUserInterfaceLogFileName[] = L"vxLogUI_x64.txt";
 constexpr const wchar_t kDefaultHookLogFileName[] = L"twlVXFunctionHookerLog_x64.txt";
 constexpr const wchar_t kDataTransferFolderName[] = L"DiskDataTransfer";
 
-// SHGetFolderPathW, looked up at run time in shell32.dll (loaded for the call when it is
-// not loaded yet). Returns 0 and leaves `path` (MAX_PATH characters) untouched when the
+// SHGetFolderPathW, looked up at run time in shell32.dll (loaded from the system folder by the
+// first call that needs it, and kept for the rest of the process: a start that asks for no
+// folder never loads it). Returns 0 and leaves `path` (MAX_PATH characters) untouched when the
 // function cannot be found: callers clear `path` first and judge by whether it is empty.
 HRESULT getShellFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, wchar_t* path);
 

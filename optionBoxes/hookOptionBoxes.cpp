@@ -1,6 +1,7 @@
 #include "optionBoxes/hookOptionBoxes.h"
 
 #include "resources/resource.h"
+#include "optionBoxes/hookOptionsRoad.h"
 #include "settings/MemoryData.h"
 
 #include <cwchar>
@@ -86,6 +87,16 @@ int& boxField::of(MemoryData& settings) const
 int boxField::of(const MemoryData& settings) const
 {
     return of(const_cast<MemoryData&>(settings));
+}
+
+// The records hold one general settings flag, the one a box shows (the table's test says so).
+int boxField::of(const hookOptionRecords& records) const
+{
+    if (fhi)
+        return records.fhiDebugData.*fhi;
+    if (phi)
+        return records.phdd.*phi;
+    return general == &SettingData::debugDllMainHook ? records.debugDllMainHook : 0;
 }
 
 const hookOptionBox* findHookOptionBoxByValueName(const wchar_t* valueName)

@@ -14,6 +14,7 @@
 #include "options/profilerHookDebugData.h"
 
 class MemoryData;
+struct hookOptionRecords;
 class SettingData;
 
 // What Select All and Deselect All (and Reset, which deselects) do to a box.
@@ -40,6 +41,7 @@ struct boxField {
 
     int& of(MemoryData& settings) const;
     int of(const MemoryData& settings) const;
+    int of(const hookOptionRecords& records) const;
 };
 
 struct hookOptionBox {

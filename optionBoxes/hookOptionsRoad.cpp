@@ -41,6 +41,12 @@ const wchar_t* defaultHookLogPath()
     return getProductFilePath(L"", kProductDisplayName, kDefaultHookLogFileName);
 }
 
+hookOptionRecords::hookOptionRecords() : debugDllMainHook(0)
+{
+    fhiDebugData.reset(nullptr);
+    phdd.reset();
+}
+
 void readHookOptions(HKEY productKey, MemoryData& settings)
 {
     readWriteSettingsToRegistry reader;
@@ -50,15 +56,36 @@ void readHookOptions(HKEY productKey, MemoryData& settings)
     reader.readInt(kDllMainHookValueName, settings.debugDllMainHook);
 }
 
+// The reads of MemoryData's readFhiDebugSettings and readProfilerTracingSettings, on the records.
+void readHookOptions(HKEY productKey, hookOptionRecords& records)
+{
+    readWriteSettingsToRegistry reader;
+    reader.setKey(productKey);
+    readFhiDebugData(records.fhiDebugData, &reader);
+    readProfilerHookDebugData(records.phdd, reader);
+    reader.readInt(kDllMainHookValueName, records.debugDllMainHook);
+}
+
 void hookOptionStatesFromSettings(const MemoryData& settings, UINT* states)
 {
     for (const hookOptionBox& box : kHookOptionBoxes)
         states[hookOptionBoxIndex(box)] = box.field.of(settings) ? 1 : 0;
 }
 
+void hookOptionStatesFromSettings(const hookOptionRecords& records, UINT* states)
+{
+    for (const hookOptionBox& box : kHookOptionBoxes)
+        states[hookOptionBoxIndex(box)] = box.field.of(records) ? 1 : 0;
+}
+
 const wchar_t* hookLogFileFromSettings(const MemoryData& settings)
 {
     return settings.fhiDebugData.fhiDebugLogFileName;
+}
+
+const wchar_t* hookLogFileFromSettings(const hookOptionRecords& records)
+{
+    return records.fhiDebugData.fhiDebugLogFileName;
 }
 
 void copyHookOptionsToSettings(const UINT* states, const wchar_t* logText, size_t logLength, MemoryData& settings)

@@ -227,6 +227,26 @@ void noteNotWritten(regFileReport& report, const std::wstring& what, LONG status
     report.notWritten.push_back(what + L": " + systemMessage(static_cast<DWORD>(status)));
 }
 
+bool isStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// Stores exactly `bytes`. The registry takes a string value whose bytes do not end with a NUL
+// but are followed by one in memory for a text whose caller forgot to count its NUL, and
+// stores two bytes more; std::string always has a NUL after its bytes. So a string value's
+// bytes are handed over from a copy followed by a character that is not NUL.
+LONG setValueBytes(HKEY key, const wchar_t* name, DWORD type, const std::string& bytes)
+{
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    if (!isStringType(type) || bytes.empty())
+        return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), size);
+    std::string followed;
+    followed.reserve(bytes.size() + 2);
+    followed.assign(bytes).append(2, '\xFF');
+    return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(followed.data()), size);
+}
+
 void applyKey(const regFileKey& entry, const regFileKeyPath& path, regFileReport& report)
 {
     const std::wstring shown = L"[" + path.fullPath() + L"]";
@@ -265,9 +285,7 @@ void applyKey(const regFileKey& entry, const regFileKeyPath& path, regFileReport
                 noteNotWritten(report, shown + L" " + displayName(value) + L" (not deleted)", status);
             continue;
         }
-        const LONG status = RegSetValueExW(key.get(), name, 0, value.type,
-                                           reinterpret_cast<const BYTE*>(value.bytes.data()),
-                                           static_cast<DWORD>(value.bytes.size()));
+        const LONG status = setValueBytes(key.get(), name, value.type, value.bytes);
         if (status == ERROR_SUCCESS)
             ++report.valuesWritten;
         else

@@ -19,7 +19,9 @@
 // (L"HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64" for the product key). An import
 // writes only into that key and the keys below it: a file that names any other key is refused
 // whole. A file is read and checked whole before anything is written, so a damaged file (no
-// header, cut short, bad hex) writes nothing.
+// header, cut short, bad hex) writes nothing. Each value gets exactly the bytes the file gives
+// (a string value without its closing NUL, or of an odd byte count, too), so an export and an
+// import give back every value's type and bytes.
 //
 // Results are truth values; `report` says what happened, in words for the user.
 #include <windows.h>

@@ -12,12 +12,25 @@ bool isBlank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
+bool isTrailing(wchar_t c)
+{
+    return isBlank(c) || c == L'\r';
+}
+
 std::wstring trimmedRight(const std::wstring& text)
 {
     size_t end = text.size();
-    while (end > 0 && (isBlank(text[end - 1]) || text[end - 1] == L'\r'))
+    while (end > 0 && isTrailing(text[end - 1]))
         --end;
     return text.substr(0, end);
+}
+
+void trimRight(std::wstring& text)
+{
+    size_t end = text.size();
+    while (end > 0 && isTrailing(text[end - 1]))
+        --end;
+    text.resize(end);
 }
 
 int hexDigit(wchar_t c)
@@ -252,15 +265,17 @@ private:
     }
 
     // The bytes after hex: or hex(N):, continued on the next lines after a trailing backslash.
+    // The continued lines are appended to one text and trimmed at its end only, so that the
+    // work grows with the value's length (a long value runs over many thousand lines).
     bool parseHex(std::wstring data, regFileValue& value)
     {
         const size_t firstLine = index_;
+        std::wstring next;
         for (;;) {
-            data = trimmedRight(data);
+            trimRight(data);
             if (data.empty() || data.back() != L'\\')
                 break;
             data.pop_back();
-            std::wstring next;
             if (!lines_.next(next))
                 return failAt(firstLine, L"the file ends inside a continued hex value");
             size_t start = 0;
@@ -327,17 +342,8 @@ BOOL regFileReader::parse(const std::string& bytes, regFileKeys& keys, std::wstr
         error = L"line 1: the header line \"" + std::wstring(kRegFileHeader) + L"\" is missing";
         return FALSE;
     }
-    // Windows' tools end every line with a line end; a last line without one is a file cut short
-    // (its value might read as another).
-    const size_t lastLineStart = text.find_last_of(L'\n') == std::wstring::npos ? 0 : text.find_last_of(L'\n') + 1;
-    if (trimmedRight(text.substr(lastLineStart)).size() > 0) {
-        size_t lineCount = 1;
-        for (wchar_t c : text)
-            if (c == L'\n')
-                ++lineCount;
-        error = L"line " + std::to_wstring(lineCount) + L": the file ends in the middle of a line (cut short?)";
-        return FALSE;
-    }
+    // A last line without its line end (typed without a final Enter) is read as any other; a
+    // continued hex value cut after its backslash is refused by the value's reader.
     regFileKeys result;
     lineParser parser(lines, result);
     if (!parser.parse()) {

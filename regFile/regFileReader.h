@@ -8,10 +8,12 @@
 // or two hex digits, lines continued after a trailing backslash) or - ; in names and texts the
 // escapes \\ and \" and, as Wine's reg.exe writes them, \n and \r.
 //
-// Refused, with the line named: a missing header, a file cut short (inside a character, a
-// line or a continued hex line: the last line must end with a line break), an unknown form,
-// bad hex, a value before the first key, anything after a closing quote. The reader never
-// allocates much more than the size of its input.
+// A last line without a line end is read as the others (Windows' tools accept it too).
+//
+// Refused, with the line named: a missing header, a file cut short (inside a character, or
+// after the trailing backslash of a continued hex line), an unknown form, bad hex, a value
+// before the first key, anything after a closing quote. The reader never allocates much more
+// than the size of its input, and its time grows in proportion to the input.
 #include "regFile/regFileContent.h"
 
 #include <string>

@@ -6,8 +6,10 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$VX_ROOT/scripts/setup.sh" || exit 1
 
-cleanup() { WINEPREFIX="$VX_PREFIX" "$VX_WINESERVER" -k 2>/dev/null || true; }
+cleanup() { WINEPREFIX="$VX_PREFIX" "$VX_WINESERVER" -k 2>/dev/null || true; vx_stop_display; }
 trap cleanup EXIT
+# The start-up cases show the dialog: on a virtual display when there is none.
+vx_start_display || exit 1
 WINEPREFIX="$VX_PREFIX" "$VX_WINESERVER" -p </dev/null >/dev/null 2>&1
 WINEPREFIX="$VX_PREFIX" "$VX_WINE_LOADER" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 

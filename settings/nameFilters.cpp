@@ -1,5 +1,7 @@
 #include "settings/nameFilters.h"
 
+#include "platform/support/wideText.h"
+
 #include <wctype.h>
 
 // The queries run for every function and line the profiler instruments, so each character
@@ -149,7 +151,7 @@ wchar_t lowerAsStored(wchar_t ch)
 {
     if (ch < 0x80)
         return asciiLower(ch);
-    CharLowerBuffW(&ch, 1);
+    wideText::makeLower(&ch, 1);
     return ch;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/framework/CFileDialog.h"
 
 #include "platform/framework/CWinApp.h"
+#include "platform/support/libraryFunction.h"
 
 #include <cwchar>
 
@@ -44,7 +45,13 @@ INT_PTR CFileDialog::DoModal()
     }
     m_ofn.hwndOwner = owner;
     m_ofn.hInstance = AfxGetInstanceHandle();
-    BOOL confirmed = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
+    // comdlg32, looked up when a file dialog is first shown: a start that shows none does not
+    // load it. Without it the dialog counts as cancelled.
+    using fileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
+    static const auto getOpenFileName = findSystemLibraryFunction<fileNameFunction>(L"comdlg32.dll", "GetOpenFileNameW");
+    static const auto getSaveFileName = findSystemLibraryFunction<fileNameFunction>(L"comdlg32.dll", "GetSaveFileNameW");
+    const fileNameFunction show = m_bOpenFileDialog ? getOpenFileName : getSaveFileName;
+    BOOL confirmed = show != nullptr ? show(&m_ofn) : FALSE;
     return confirmed ? IDOK : IDCANCEL;
 }
 

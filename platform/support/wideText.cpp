@@ -1,8 +1,11 @@
 #include "platform/support/wideText.h"
 
+#include "platform/support/libraryFunction.h"
+
 #include <windows.h>
 
 #include <cwchar>
+#include <cwctype>
 
 namespace wideText {
 
@@ -176,16 +179,44 @@ int replace(std::wstring& text, wchar_t from, wchar_t to)
     return replaced;
 }
 
+namespace {
+
+using changeCaseFunction = DWORD(WINAPI*)(LPWSTR, DWORD);
+
+// The system's case rules are user32's (CharLowerBuffW, CharUpperBuffW), looked up when text
+// is first changed: a start that changes none does not load user32. Without user32 (never on
+// Windows) the C runtime's rules stand in.
+void changeCase(wchar_t* text, size_t length, bool lower)
+{
+    static const auto charLowerBuff = findSystemLibraryFunction<changeCaseFunction>(L"user32.dll", "CharLowerBuffW");
+    static const auto charUpperBuff = findSystemLibraryFunction<changeCaseFunction>(L"user32.dll", "CharUpperBuffW");
+    const changeCaseFunction change = lower ? charLowerBuff : charUpperBuff;
+    if (change != nullptr) {
+        change(text, static_cast<DWORD>(length));
+        return;
+    }
+    for (size_t i = 0; i < length; ++i)
+        text[i] = static_cast<wchar_t>(lower ? towlower(text[i]) : towupper(text[i]));
+}
+
+} // namespace
+
+void makeLower(wchar_t* text, size_t length)
+{
+    if (text != nullptr && length > 0)
+        changeCase(text, length, true);
+}
+
 void makeLower(std::wstring& text)
 {
     if (!text.empty())
-        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+        changeCase(&text[0], text.size(), true);
 }
 
 void makeUpper(std::wstring& text)
 {
     if (!text.empty())
-        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+        changeCase(&text[0], text.size(), false);
 }
 
 void trimLeft(std::wstring& text)

@@ -29,6 +29,8 @@ int replace(std::wstring& text, const wchar_t* from, const wchar_t* to); // retu
 int replace(std::wstring& text, wchar_t from, wchar_t to);
 
 void makeLower(std::wstring& text);
+// The first `length` characters of `text`, in place, by the same rules.
+void makeLower(wchar_t* text, size_t length);
 void makeUpper(std::wstring& text);
 void trimLeft(std::wstring& text);
 void trimRight(std::wstring& text);

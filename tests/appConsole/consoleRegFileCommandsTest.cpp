@@ -101,7 +101,7 @@ TEST_F(ConsoleRegFileCommands, filesThatAreRefusedWriteNothingAndExitWith3)
              L"\"x\"=dword:00000001\r\n\r\n"},
         {"no header", product + L"\"fhiDebugScanFail\"=dword:00000001\r\n\r\n"},
         {"bad hex", header + product + L"\"fhiDebugScanFail\"=dword:0000000g\r\n\r\n"},
-        {"cut in the last line", header + product + L"\"fhiDebugScanFail\"=dword:0000"},
+        {"cut after the backslash of the last line", header + product + L"\"fhiDebugScanFail\"=hex(4):01,\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <cstring>
 #include <set>
 #include <string>
@@ -251,6 +253,77 @@ TEST_F(HookOptionsRoad, theLogTextGoesToBothPathsCutTo259Characters)
         ASSERT_TRUE(raw.present) << narrow(name);
         EXPECT_EQ(static_cast<DWORD>(REG_SZ), raw.type);
         EXPECT_EQ(vxtest::wideBytes(text.substr(0, 259), 260), raw.bytes) << narrow(name);
+    }
+}
+
+// A load into the records alone shows what a load into a whole MemoryData shows, for every
+// shape of the product key: empty, one box on, everything on, odd values, a long path.
+TEST_F(HookOptionsRoad, aLoadIntoTheRecordsShowsWhatALoadIntoAMemoryDataShows)
+{
+    {
+        // The defaults: the records' fields are a fresh MemoryData's (the log path aside, which
+        // every load replaces).
+        const hookOptionRecords records;
+        const MemoryData settings(0);
+        EXPECT_EQ(0, std::memcmp(&records.phdd, &settings.phdd, sizeof records.phdd));
+        const size_t pathBytes = sizeof records.fhiDebugData.fhiDebugLogFileName;
+        EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(&records.fhiDebugData) + pathBytes,
+                                 reinterpret_cast<const char*>(&settings.fhiDebugData) + pathBytes,
+                                 sizeof records.fhiDebugData - pathBytes));
+        EXPECT_EQ(settings.debugDllMainHook, records.debugDllMainHook);
+        EXPECT_EQ(std::wstring(), records.fhiDebugData.fhiDebugLogFileName);
+    }
+    const auto setRaw = [](const wchar_t* name, DWORD type, const std::string& bytes) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, name, type, bytes.data(),
+                                                 static_cast<DWORD>(bytes.size())));
+    };
+    const auto setDword = [&](const wchar_t* name, DWORD value) {
+        setRaw(name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> store;
+    } shapes[] = {
+        {"an empty key", [] {}},
+        {"one box", [&] { setDword(L"fhiDebugScanFail", 1); }},
+        {"every box and the log path",
+         [&] {
+             UINT all[kHookOptionBoxCount];
+             std::fill(all, all + kHookOptionBoxCount, 1u);
+             save(all, L"C:\\logs\\hook.txt");
+         }},
+        {"values other than 0 and 1, and the DllMain flag", [&] {
+             setDword(L"phiTrackFunctionHooking", 7);
+             setDword(L"fhiDebugHeapValidate", 0x80000000u);
+             setDword(L"debugDllMainHook", 2);
+         }},
+        {"a text where a switch belongs, and a path of 300 characters", [&] {
+             setRaw(L"fhiDebugCheckCalls", REG_SZ, vxtest::wideBytes(L"1", 2));
+             setRaw(L"fhiDebugLogFileName", REG_SZ, vxtest::wideBytes(std::wstring(300, L'p'), 301));
+         }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey);
+        HKEY keys[3] = {};
+        std::wstring errorText;
+        ASSERT_TRUE(openProductKeyLevels(1, keys, errorText));
+        for (HKEY key : keys)
+            RegCloseKey(key);
+        shape.store();
+
+        UINT whole[kHookOptionBoxCount], records[kHookOptionBoxCount];
+        std::wstring wholeLog;
+        load(whole, wholeLog);
+        hookOptionRecords loaded;
+        ASSERT_TRUE(openProductKeyLevels(0, keys, errorText));
+        readHookOptions(keys[0], loaded);
+        for (HKEY key : keys)
+            RegCloseKey(key);
+        hookOptionStatesFromSettings(loaded, records);
+        EXPECT_EQ(std::vector<UINT>(whole, whole + kHookOptionBoxCount),
+                  std::vector<UINT>(records, records + kHookOptionBoxCount));
+        EXPECT_EQ(wholeLog, std::wstring(hookLogFileFromSettings(loaded)));
     }
 }
 

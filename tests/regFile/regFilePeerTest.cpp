@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 namespace {
 
 using namespace regFileTest;
@@ -28,13 +30,30 @@ std::vector<valueRow> rowsWhere(bool (*keep)(const valueRow&))
     return rows;
 }
 
+std::wstring lowerCase(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+
+// The snapshot without the rows that `keep` does not keep.
+void eraseRowsNotKept(treeSnapshot& tree, bool (*keep)(const valueRow&))
+{
+    for (const valueRow& row : everyKind())
+        if (!keep(row))
+            tree[lowerCase(row.subKey)].erase(row.name);
+}
+
+// The values Wine's own import gives back (the rest: weImportWinesExportAsWineDoes).
 TEST(regFilePeer, wineImportsOurExportIntoAnEmptyKeyWithTheSameValues)
 {
     peerScratchKey key(L"ourExport");
     vxtest::ScratchFolder folder(L"vxRegFilePeer");
-    writeRows(HKEY_CURRENT_USER, key.subKey(), everyKind());
+    const std::vector<valueRow> rows = rowsWhere([](const valueRow& row) { return row.wineImportKeeps; });
+    writeRows(HKEY_CURRENT_USER, key.subKey(), rows);
     const treeSnapshot before = snapshot(HKEY_CURRENT_USER, key.subKey());
-    ASSERT_EQ(describe(expectedSnapshot(everyKind())), describe(before));
+    ASSERT_EQ(describe(expectedSnapshot(rows)), describe(before));
 
     const std::wstring file = folder.file(L"ours.reg");
     regFileReport report;
@@ -47,8 +66,10 @@ TEST(regFilePeer, wineImportsOurExportIntoAnEmptyKeyWithTheSameValues)
 }
 
 // Wine's reg export writes a REG_DWORD of 1, 2 or 8 bytes as dword: (four bytes when read
-// back); for those values the check is that this module reads Wine's file as Wine's own reg
-// import does.
+// back) and a REG_SZ without its NUL as text; for those values the check is that this module
+// reads Wine's file as Wine's own reg import does. Where Wine's import adds a NUL to a string
+// value that its export wrote exactly (hex(2):, hex(7): without their NULs), this module gives
+// back the exact bytes.
 TEST(regFilePeer, weImportWinesExportAsWineDoes)
 {
     peerScratchKey key(L"wineExport");
@@ -66,13 +87,14 @@ TEST(regFilePeer, weImportWinesExportAsWineDoes)
     regFileReport report;
     ASSERT_TRUE(regFile::importFile(key.fullPath().c_str(), file.c_str(), report)) << report.message;
     const treeSnapshot byUs = snapshot(HKEY_CURRENT_USER, key.subKey());
-    EXPECT_EQ(describe(byWine), describe(byUs));
+    treeSnapshot sameAsWine = byUs, wine = byWine;
+    eraseRowsNotKept(sameAsWine, [](const valueRow& row) { return row.wineImportKeeps; });
+    eraseRowsNotKept(wine, [](const valueRow& row) { return row.wineImportKeeps; });
+    EXPECT_EQ(describe(wine), describe(sameAsWine));
 
     treeSnapshot kept = expectedSnapshot(rowsWhere([](const valueRow& row) { return row.wineExportKeeps; }));
     treeSnapshot ours = byUs;
-    for (const valueRow& row : everyKind())
-        if (!row.wineExportKeeps)
-            ours[row.subKey].erase(row.name);
+    eraseRowsNotKept(ours, [](const valueRow& row) { return row.wineExportKeeps; });
     EXPECT_EQ(describe(kept), describe(ours));
 }
 

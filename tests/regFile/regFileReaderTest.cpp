@@ -106,6 +106,69 @@ TEST(regFileReader, readsKeysDeletionsCommentsAndBlankLinesInOrder)
     EXPECT_TRUE(keys.empty());
 }
 
+// A value of 1 MiB, wrapped over some 40,000 lines as Windows' tools wrap it, is read whole.
+TEST(regFileReader, readsALongWrappedHexValueWhole)
+{
+    regFileKeys written(1);
+    written[0].path = L"HKEY_CURRENT_USER\\Software\\A";
+    regFileValue value;
+    value.name = L"long";
+    value.type = REG_BINARY;
+    for (size_t i = 0; i < (1u << 20); ++i)
+        value.bytes += static_cast<char>((i * 7919) >> 3);
+    written[0].values.push_back(value);
+    std::wstring text, error;
+    ASSERT_TRUE(regFileWriter::format(written, text, error));
+    regFileKeys keys;
+    ASSERT_TRUE(regFileReader::parse(fileBytes(text), keys, error)) << testing::PrintToString(error);
+    ASSERT_EQ(1u, keys.size());
+    ASSERT_EQ(1u, keys[0].values.size());
+    EXPECT_EQ(REG_BINARY, keys[0].values[0].type);
+    EXPECT_TRUE(value.bytes == keys[0].values[0].bytes);
+}
+
+// A file typed without a final Enter: its last line is read as if it ended with one.
+TEST(regFileReader, readsALastLineWithoutItsLineEnd)
+{
+    const struct {
+        const char* what;
+        std::wstring text;
+        size_t keys;
+        size_t values;
+        std::string lastBytes; // of the last value
+    } cases[] = {
+        {"a dword", kHead + L"\"d\"=dword:0000", 1, 1, std::string(4, '\0')},
+        {"a text", kHead + L"\"n\"=\"x\"  ", 1, 1, wide(std::wstring(L"x\0", 2))},
+        {"the last line of a continued hex value", kHead + L"\"b\"=hex:01,\\\r\n  02", 1, 1, "\x01\x02"},
+        {"a key", kHead + L"\"n\"=-\r\n[HKEY_CURRENT_USER\\Software\\B]", 2, 1, ""},
+        {"a comment", kHead + L"@=hex:7f\r\n; the end", 1, 1, "\x7f"},
+        {"a CR without its LF", kHead + L"@=hex:7f\r", 1, 1, "\x7f"},
+        {"the header", L"Windows Registry Editor Version 5.00", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        regFileKeys keys;
+        std::wstring error;
+        ASSERT_TRUE(regFileReader::parse(fileBytes(c.text), keys, error)) << testing::PrintToString(error);
+        ASSERT_EQ(c.keys, keys.size());
+        if (c.values > 0) {
+            ASSERT_EQ(c.values, keys[0].values.size());
+            if (!keys[0].values.back().remove) {
+                EXPECT_EQ(c.lastBytes, keys[0].values.back().bytes);
+            }
+        }
+        regFileKeys withLineEnd;
+        ASSERT_TRUE(regFileReader::parse(fileBytes(c.text + L"\r\n"), withLineEnd, error));
+        ASSERT_EQ(withLineEnd.size(), keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(withLineEnd[i].path, keys[i].path);
+            ASSERT_EQ(withLineEnd[i].values.size(), keys[i].values.size());
+            for (size_t v = 0; v < keys[i].values.size(); ++v)
+                EXPECT_EQ(withLineEnd[i].values[v].bytes, keys[i].values[v].bytes);
+        }
+    }
+}
+
 struct damageCase {
     const char* what;
     std::string bytes;
@@ -122,7 +185,10 @@ TEST(regFileReader, damagedFilesAreRefusedWithTheirLineAndKeysLeftAsTheyWere)
         {"another header", fileBytes(L"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n"), L"line 1"},
         {"header only partly", fileBytes(L"Windows Registry Editor Version 5.0\r\n"), L"line 1"},
         {"cut inside a character", good.substr(0, good.size() - 1), L"character"},
-        {"cut inside the last line", fileBytes(kHead + L"\"d\"=dword:0000"), L"line 4: the file ends in the middle"},
+        {"cut after the backslash of a continued hex value, without a line end",
+         fileBytes(kHead + L"\"b\"=hex:01,02,\\"), L"line 4: the file ends inside"},
+        {"cut after the backslash, blanks after it", fileBytes(kHead + L"\"b\"=hex:01,\\\r\n  02,\\  "),
+         L"line 4: the file ends inside"},
         {"cut inside a continued hex value", fileBytes(kHead + L"\"b\"=hex:01,02,\\\r\n"),
          L"line 4: the file ends inside"},
         {"bad hex digit", fileBytes(kHead + L"\"b\"=hex:01,0g\r\n"), L"line 4: bad hex"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -107,6 +108,94 @@ TEST_F(regFileImport, anExportedTreeComesBackWithEveryNameTypeByteCountAndByte)
     EXPECT_TRUE(report.notWritten.empty());
 }
 
+std::string wideBytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+std::wstring hexList(const std::string& bytes)
+{
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            text += L',';
+        text += digits[static_cast<unsigned char>(bytes[i]) >> 4];
+        text += digits[static_cast<unsigned char>(bytes[i]) & 0xF];
+    }
+    return text;
+}
+
+// A string value gets exactly the bytes of the file: the registry adds a NUL to string bytes
+// that are followed by one in memory, and must not here.
+TEST_F(regFileImport, stringValuesOfAnyByteCountComeBackExactly)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } shapes[] = {
+        {"no bytes", ""},
+        {"one byte", "x"},
+        {"one NUL byte", std::string(1, '\0')},
+        {"one character, no NUL", wideBytes(L"a")},
+        {"text without its NUL", wideBytes(L"abc")},
+        {"an odd byte count", wideBytes(L"ab") + "c"},
+        {"half a NUL at the end", wideBytes(L"ab") + std::string(1, '\0')},
+        {"a NUL and a half", wideBytes(std::wstring(L"ab\0", 3)) + std::string(1, '\0')},
+        {"text and its NUL", wideBytes(std::wstring(L"ab\0", 3))},
+        {"a list without its closing NULs", wideBytes(std::wstring(L"one\0two", 7))},
+        {"a list with one closing NUL", wideBytes(std::wstring(L"one\0two\0", 8))},
+        {"a list with both", wideBytes(std::wstring(L"one\0two\0\0", 9))},
+        {"a NUL only", std::string(2, '\0')},
+        {"a character whose high byte is 0 after a NUL", std::string("\0\0a", 3)},
+    };
+    const DWORD types[] = {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ};
+    std::vector<valueRow> rows;
+    std::wstring written = L"Windows Registry Editor Version 5.00\r\n\r\n[" + std::wstring(kTopPath) + L"]\r\n";
+    treeSnapshot expected;
+    expected[L""];
+    for (DWORD type : types) {
+        for (const auto& shape : shapes) {
+            const std::wstring name = L"type " + std::to_wstring(type) + L", " + std::wstring(shape.what, shape.what + strlen(shape.what));
+            rows.push_back({L"", name, type, shape.bytes, false, false});
+            written += L"\"" + name + L"\"=hex(" + std::to_wstring(type) + L"):" + hexList(shape.bytes) + L"\r\n";
+            expected[L""][name] = storedValue{type, shape.bytes};
+        }
+    }
+    expected[L"empty"];
+
+    // Export, then import into an empty key.
+    writeRows(HKEY_CURRENT_USER, kTop, rows);
+    ASSERT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+    const std::wstring file = folder_.file(L"strings.reg");
+    regFileReport report;
+    ASSERT_TRUE(regFile::exportKey(kTopPath, file.c_str(), report)) << report.message;
+    deleteTree(HKEY_CURRENT_USER, kTop);
+    ASSERT_TRUE(regFile::importFile(kTopPath, file.c_str(), report)) << report.message;
+    EXPECT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+
+    // A file written by hand with the hex(N): forms.
+    deleteTree(HKEY_CURRENT_USER, kTop);
+    expected.erase(L"empty");
+    ASSERT_TRUE(regFile::importFile(kTopPath, writeFile(L"byHand.reg", written).c_str(), report)) << report.message;
+    EXPECT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+}
+
+// A file typed without a final Enter is imported as it would be with one.
+TEST_F(regFileImport, aLastLineWithoutItsLineEndIsImported)
+{
+    const std::wstring file = writeFile(L"noFinalLineEnd.reg", L"Windows Registry Editor Version 5.00\r\n\r\n[" +
+                                                              std::wstring(kTopPath) +
+                                                              L"]\r\n\"first\"=\"1\"\r\n\"last\"=dword:0000002a");
+    regFileReport report;
+    ASSERT_TRUE(regFile::importFile(kTopPath, file.c_str(), report)) << report.message;
+    EXPECT_EQ(2u, report.valuesWritten);
+    treeSnapshot expected;
+    expected[L""][L"first"] = storedValue{REG_SZ, std::string("1\0\0\0", 4)};
+    expected[L""][L"last"] = storedValue{REG_DWORD, std::string("\x2a\0\0\0", 4)};
+    EXPECT_EQ(describe(expected), describe(snapshot(HKEY_CURRENT_USER, kTop)));
+}
+
 TEST_F(regFileImport, replacesValuesAndDeletesValuesAndKeysBelowTheKey)
 {
     writeRows(HKEY_CURRENT_USER, kTop, everyKind());
@@ -174,8 +263,9 @@ TEST_F(regFileImport, refusedFilesWriteNothing)
         {"an unknown root", ours + L"[HKEY_NOWHERE\\Software]\r\n\r\n", regFileFailure::damagedFile, L"line 10"},
         {"bad hex at the end", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:0x\r\n",
          regFileFailure::damagedFile, L"bad hex"},
-        {"cut in the last line", ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,0",
-         regFileFailure::damagedFile, L"cut short"},
+        {"cut after the backslash of the last line",
+         ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,\\",
+         regFileFailure::damagedFile, L"line 11: the file ends inside a continued hex value"},
         {"cut inside a continued line",
          ours + L"[HKEY_CURRENT_USER\\Software\\vxRegFileTest\\Product]\r\n\"b\"=hex:01,\\\r\n",
          regFileFailure::damagedFile, L"line 11"},

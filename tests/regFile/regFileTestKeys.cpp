@@ -13,12 +13,14 @@ namespace regFileTest {
 
 namespace {
 
-// A REG_SZ without its NUL cannot be made here: Wine's RegSetValueExW adds one. The writer's
-// tests show its form.
 std::string withNul(const std::wstring& text)
 {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)) +
            std::string(2, '\0');
+}
+std::string wideBytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 }
 std::string counting(size_t count, int start = 0)
 {
@@ -89,8 +91,27 @@ const std::vector<valueRow>& everyKind()
         {L"Sub key", L"", REG_DWORD, std::string(4, '\0'), true, true},
         {L"Sub key", L"inner", REG_SZ, withNul(L"inner text"), true, true},
         {L"Sub key\\Deeper", L"deep", REG_BINARY, counting(90, 0x40), true, true},
+        // String values whose bytes do not end with their NUL, or not in a whole character.
+        // Wine's reg export writes a REG_SZ as text (with a NUL), the others as hex.
+        {L"Sub key\\Deeper", L"text without its NUL", REG_SZ, wideBytes(L"abc"), false, false, false},
+        {L"Sub key\\Deeper", L"text of an odd byte count", REG_SZ, wideBytes(L"ab") + "c", false, false, false},
+        {L"Sub key\\Deeper", L"text ending in half a NUL", REG_SZ, wideBytes(L"ab") + std::string(1, '\0'), false,
+         false, false},
+        {L"Sub key\\Deeper", L"text of one byte", REG_SZ, "x", false, false, false},
+        {L"Sub key\\Deeper", L"expandable without its NUL", REG_EXPAND_SZ, wideBytes(L"%TEMP%"), true, true, false},
+        {L"Sub key\\Deeper", L"multi without its NULs", REG_MULTI_SZ, wideBytes(std::wstring(L"one\0two", 7)), true,
+         true, false},
+        {L"Sub key\\Deeper", L"multi with one NUL", REG_MULTI_SZ, withNul(L"one"), true, true},
     };
     return rows;
+}
+
+LONG setExactly(HKEY key, const std::wstring& name, DWORD type, const std::string& bytes)
+{
+    // A string value's bytes followed by a NUL in memory gain it when they do not end with one.
+    const std::string followed = bytes + "\x01\x01";
+    return RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(followed.data()),
+                          static_cast<DWORD>(bytes.size()));
 }
 
 void writeRows(HKEY root, const std::wstring& top, const std::vector<valueRow>& rows)
@@ -103,9 +124,7 @@ void writeRows(HKEY root, const std::wstring& top, const std::vector<valueRow>& 
         uniqueKey key;
         ASSERT_EQ(ERROR_SUCCESS,
                   RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), row.name.c_str(), 0, row.type,
-                                                reinterpret_cast<const BYTE*>(row.bytes.data()),
-                                                static_cast<DWORD>(row.bytes.size())));
+        ASSERT_EQ(ERROR_SUCCESS, setExactly(key.get(), row.name, row.type, row.bytes));
     }
 }
 

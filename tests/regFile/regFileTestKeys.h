@@ -17,10 +17,16 @@ struct valueRow {
     std::string bytes;
     bool wineExportKeeps;     // Wine's reg export writes a form that gives back type and bytes
     bool wineWritesAsWindows; // and in the very form Windows' tools write
+    // Wine's reg import of our file gives back type and bytes (it adds a NUL to a string value
+    // without one, and stops at a string value of one byte).
+    bool wineImportKeeps = true;
 };
 
 // Every value of the tree (the top key, "Sub key", "Sub key\Deeper", and the empty "Empty").
 const std::vector<valueRow>& everyKind();
+
+// Sets a value to exactly `bytes` (a string value without its NUL, or of an odd byte count, too).
+LONG setExactly(HKEY key, const std::wstring& name, DWORD type, const std::string& bytes);
 
 // Creates the tree below `root\top` and writes `rows` into it.
 void writeRows(HKEY root, const std::wstring& top, const std::vector<valueRow>& rows);
