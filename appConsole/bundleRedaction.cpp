@@ -1,6 +1,7 @@
 #include "appConsole/bundleRedaction.h"
 
 #include "location/productFolders.h"
+#include "platform/support/wideText.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -71,9 +72,9 @@ std::wstring changedCase(const std::wstring& text, bool upper)
     std::wstring result = text;
     if (!result.empty()) {
         if (upper)
-            CharUpperBuffW(&result[0], static_cast<DWORD>(result.size()));
+            wideText::makeUpper(result);
         else
-            CharLowerBuffW(&result[0], static_cast<DWORD>(result.size()));
+            wideText::makeLower(result);
     }
     return result;
 }

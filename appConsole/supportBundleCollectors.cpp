@@ -12,6 +12,7 @@
 #include "platform/serviceHelper/accountHelper.h"
 #include "platform/support/sha256.h"
 #include "platform/support/uniqueHandle.h"
+#include "platform/support/wideText.h"
 #include "regFile/regFile.h"
 #include "regFile/regFileReader.h"
 #include "regFile/regFileWriter.h"
@@ -625,8 +626,7 @@ void collectProductKeyFile(int target, bundleFacts& facts, bundleOutput& output,
             for (const regFileValue& value : key.values) {
                 std::wstring shown = below + (value.name.empty() ? L"@" : value.name);
                 std::wstring folded = shown;
-                if (!folded.empty())
-                    CharLowerBuffW(&folded[0], static_cast<DWORD>(folded.size()));
+                wideText::makeLower(folded);
                 facts.keyValueTexts[target][folded] = {shown, valueText(value)};
             }
         }

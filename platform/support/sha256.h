@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 digests through the system's cryptography library (bcrypt), so that no hash code of
-// our own has to be trusted: the provider is opened once per process and kept.
+// our own has to be trusted: bcrypt.dll is loaded from the system folder when the first digest
+// is asked for (the programs do not import it), and the provider is opened once and kept.
 #include <windows.h>
 
 #include <cstddef>
