@@ -75,6 +75,35 @@ const commandRow kCommands[] = {
      L"Applies the .reg file FILE to HKEY_CURRENT_USER\\Software\\Tarnwell\\Velotracex64. A file\r\n"
      L"that names any key outside the product key, or that is damaged, is refused whole and\r\n"
      L"nothing is written. Each value that could not be written is reported.\r\n"},
+    {consoleCommandKind::collect, L"collect",
+     L"usage: vxFunctionHookControllerCli collect [--output FOLDER] [--no-redact] [--log-bytes N]\r\n"
+     L"\r\n"
+     L"Gathers what a support engineer asks for into a new folder and a zip of it beside the\r\n"
+     L"folder (FOLDER.zip), to attach to a ticket:\r\n"
+     L"  manifest.json         the program's version, the time (UTC), each collector's status\r\n"
+     L"                        (collected, absent, failed with the system's error text) and the\r\n"
+     L"                        files it wrote, with their sizes and SHA-256\r\n"
+     L"  report.html           one page: the product key, the hook options and the hook log file,\r\n"
+     L"                        the settings model, the product key under the three targets side\r\n"
+     L"                        by side, the Windows version, the Visual Studio installations and\r\n"
+     L"                        the debug help library, the settings archive file\r\n"
+     L"  product-key-current-user.reg, product-key-default-user.reg,\r\n"
+     L"  product-key-local-service.reg   the product key of each target, where it exists\r\n"
+     L"  hook-log.txt          the hook log file, whole up to N bytes, else its last N bytes\r\n"
+     L"  Velotracex64.vxs_x64  a copy of the settings archive file, where present\r\n"
+     L"\r\n"
+     L"  --output FOLDER  the bundle's folder (it must not exist); without it\r\n"
+     L"                   vx-support-<yyyymmdd-hhmmss> in the current folder\r\n"
+     L"  --no-redact      keep every byte as it is; by default the user name, the computer name,\r\n"
+     L"                   the profile folder and the settings' host name and address are replaced\r\n"
+     L"                   by %USERNAME%, %COMPUTERNAME%, %USERPROFILE%, <host> and <address> in\r\n"
+     L"                   every file (the .reg files are then for reading, not for import)\r\n"
+     L"  --log-bytes N    the hook log file's cap in bytes (default 16777216, at most 2147483647)\r\n"
+     L"\r\n"
+     L"The bundle is built in a temporary folder beside FOLDER and renamed into place: a run that\r\n"
+     L"cannot write it leaves nothing behind and exits with 5. A collector that fails is listed\r\n"
+     L"with a warning on standard error and the rest goes on (exit code 0). Each collector's\r\n"
+     L"progress and time go to standard error.\r\n"},
 };
 // clang-format on
 
@@ -92,12 +121,14 @@ const wchar_t kUsage[] =
     L"  log-file PATH                  sets the hook log file\r\n"
     L"  export FILE                    writes the product key to a .reg file\r\n"
     L"  import FILE                    applies a .reg file to the product key\r\n"
+    L"  collect [--output FOLDER] [--no-redact] [--log-bytes N]\r\n"
+    L"                                 gathers a support bundle (a folder and its zip)\r\n"
     L"  help [COMMAND], --help         this text, or a command's help (also COMMAND --help)\r\n"
     L"  --version                      the program's version\r\n"
     L"\r\n"
     L"Exit codes: 0 done; 1 the product key could not be opened (\"Error writing to registry, try\r\n"
     L"again as administrator\"); 2 bad arguments; 3 a .reg file could not be read, written or\r\n"
-    L"used; 4 an import left values unwritten.\r\n";
+    L"used; 4 an import left values unwritten; 5 the support bundle could not be written.\r\n";
 
 bool same(const wchar_t* a, const wchar_t* b)
 {
@@ -130,6 +161,23 @@ bool parseState(const wchar_t* text, UINT& state)
         return true;
     }
     return false;
+}
+
+// Decimal digits only, at most kMaxCollectLogBytes.
+bool parseByteCount(const wchar_t* text, unsigned long long& count)
+{
+    unsigned long long value = 0;
+    if (!*text)
+        return false;
+    for (const wchar_t* c = text; *c; ++c) {
+        if (*c < L'0' || *c > L'9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(*c - L'0');
+        if (value > kMaxCollectLogBytes)
+            return false;
+    }
+    count = value;
+    return true;
 }
 
 BOOL parseSwitch(const wchar_t* argument, consoleCommand& command, std::wstring& error)
@@ -184,6 +232,31 @@ BOOL parseCommandArguments(int argc, const wchar_t* const* argv, consoleCommand&
         if (!literal && command.kind == consoleCommandKind::show && same(argument, L"--json")) {
             command.json = true;
             continue;
+        }
+        if (!literal && command.kind == consoleCommandKind::collect) {
+            if (same(argument, L"--no-redact")) {
+                command.noRedact = true;
+                continue;
+            }
+            if (same(argument, L"--output") || same(argument, L"--log-bytes")) {
+                if (i + 1 >= argc) {
+                    error = std::wstring(argument) + L" needs a value.";
+                    return FALSE;
+                }
+                const wchar_t* value = argv[++i];
+                if (same(argument, L"--output")) {
+                    if (!value[0]) {
+                        error = L"--output needs a folder name.";
+                        return FALSE;
+                    }
+                    command.path = value;
+                } else if (!parseByteCount(value, command.logBytes)) {
+                    error = std::wstring(L"--log-bytes takes a number of bytes from 0 to 2147483647, not \"") + value +
+                            L"\".";
+                    return FALSE;
+                }
+                continue;
+            }
         }
         if (!literal && argument[0] == L'-' && argument[1] == L'-') {
             error = std::wstring(L"\"") + name + L"\" has no option \"" + argument + L"\".";

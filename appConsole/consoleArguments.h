@@ -17,6 +17,7 @@ enum class consoleCommandKind {
     logFile,     // log-file PATH
     exportKey,   // export FILE
     importFile,  // import FILE
+    collect,     // collect [--output FOLDER] [--no-redact] [--log-bytes N]
 };
 
 // One "NAME=on|off" of the set command: the box's index in kHookOptionBoxes and its new state.
@@ -30,8 +31,13 @@ struct consoleCommand {
     bool help = false; // the command's own help is asked for (COMMAND --help, help COMMAND)
     bool json = false; // show --json
     std::vector<optionSwitch> switches;
-    std::wstring path; // the log file text, or the .reg file
+    std::wstring path;     // the log file text, or the .reg file; collect: the output folder (empty: the default)
+    bool noRedact = false; // collect --no-redact
+    unsigned long long logBytes = 16ULL * 1024 * 1024; // collect --log-bytes N
 };
+
+// The largest --log-bytes: the hook log's part is read into memory whole.
+constexpr unsigned long long kMaxCollectLogBytes = 0x7FFFFFFF;
 
 // Reads argv[1] .. argv[argc - 1]. TRUE with `command` filled when they form a command;
 // FALSE with `error` set to one sentence naming what is wrong (the caller adds the usage).

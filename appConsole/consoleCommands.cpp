@@ -3,6 +3,7 @@
 #include "appConsole/consoleArguments.h"
 #include "appConsole/jsonText.h"
 #include "appConsole/regFileCommands.h"
+#include "appConsole/supportBundle.h"
 #include "location/productRegistryKey.h"
 #include "optionBoxes/hookOptionBoxes.h"
 #include "optionBoxes/hookOptionsRoad.h"
@@ -238,6 +239,13 @@ int run(int argc, const wchar_t* const* argv, consoleOutput& out, consoleOutput&
         return exportProductKey(command.path, out, err);
     case consoleCommandKind::importFile:
         return importProductKey(command.path, out, err);
+    case consoleCommandKind::collect: {
+        supportBundleRequest request;
+        request.output = command.path;
+        request.options.redact = !command.noRedact;
+        request.options.logBytes = command.logBytes;
+        return collectSupportBundle(request, out, err);
+    }
     default:
         return change(command, out, err);
     }

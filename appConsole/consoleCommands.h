@@ -15,6 +15,7 @@ enum consoleExitCode : int {
     exitBadArguments = 2,     // usage message on standard error: nothing was opened or written
     exitRegFileError = 3,     // a .reg file could not be read, written or used: nothing was written
     exitValuesNotWritten = 4, // an import wrote what it could; each value it could not is reported
+    exitBundleNotWritten = 5, // collect: the support bundle could not be written; nothing was left
 };
 
 // Runs the command line argv[0] .. argv[argc - 1] (argv[0] is the program). Results go to `out`,

@@ -170,6 +170,12 @@ TEST(ConsoleArgumentsMutation, randomLinesAreReadOrRefusedWithAReason)
                                               L"log-file",
                                               L"export",
                                               L"import",
+                                              L"collect",
+                                              L"--output",
+                                              L"--no-redact",
+                                              L"--log-bytes",
+                                              L"16777216",
+                                              L"99999999999999999999",
                                               L"help",
                                               L"--help",
                                               L"-h",
@@ -228,6 +234,9 @@ TEST(ConsoleArgumentsMutation, randomLinesAreReadOrRefusedWithAReason)
         if (!read) {
             ASSERT_FALSE(error.empty()) << "round " << round;
             continue;
+        }
+        if (command.kind == consoleCommandKind::collect && !command.help) {
+            ASSERT_LE(command.logBytes, kMaxCollectLogBytes) << "round " << round;
         }
         if (command.kind == consoleCommandKind::set && !command.help) {
             ASSERT_FALSE(command.switches.empty());
