@@ -5,6 +5,7 @@
 #include "platform/support/uniqueHandle.h"
 
 #include <new>
+#include <vector>
 
 DWORD writeWholeFile(const std::wstring& path, const std::string& bytes)
 {
@@ -69,21 +70,39 @@ DWORD fileFacts(const std::wstring& path, unsigned long long& bytes, FILETIME& l
 
 BOOL deleteFolderTree(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    // Folders still to empty, walked without recursion; a folder is removed once everything in
+    // it has gone. A link (reparse point) is removed as itself: what it points at is not ours.
+    std::vector<std::wstring> pending{folder};
+    std::vector<std::wstring> emptied;
+    while (!pending.empty()) {
+        const std::wstring current = pending.back();
+        pending.pop_back();
+        emptied.push_back(current);
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((current + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..")
                 continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                deleteFolderTree(path);
+            std::wstring path = current;
+            path += L"\\";
+            path += name;
+            const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (directory && !link)
+                pending.push_back(path);
+            else if (directory)
+                RemoveDirectoryW(path.c_str());
             else
                 DeleteFileW(path.c_str());
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
+    // The deepest folders were found last: remove them first.
+    for (auto it = emptied.rbegin(); it + 1 != emptied.rend(); ++it)
+        RemoveDirectoryW(it->c_str());
     return RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 

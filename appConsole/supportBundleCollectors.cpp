@@ -231,7 +231,8 @@ struct archiveProbe {
                 settings->SettingData::loadFromArchive(archive);
             else if (layers == 2)
                 settings->SettingDataPerformance::loadFromArchive(archive);
-            answer = fileEnds;
+            // Read when the version below raises (the archive ends there).
+            answer = fileEnds; // NOLINT(clang-analyzer-deadcode.DeadStores)
             archive >> version;
             answer = found;
         } catch (const CArchiveException&) {
@@ -310,7 +311,7 @@ std::vector<std::wstring> lastTextLines(const std::string& bytes, size_t count)
 namespace {
 
 // Files from this size on are hashed and packed on a thread of their own.
-const size_t kConcurrentFileBytes = 1024 * 1024;
+const size_t kConcurrentFileBytes = size_t{1024} * 1024;
 
 bool hashOf(bundleOutput::file& entry)
 {

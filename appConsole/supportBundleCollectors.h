@@ -99,8 +99,9 @@ struct visualStudioRow {
     std::wstring displayName, version, installFolder, debugHelpFolder, debugHelpVersion, supplier;
 };
 
-// Everything the report shows, gathered by the collectors.
-struct bundleFacts {
+// Everything the report shows, gathered by the collectors. Its members are grouped as the
+// report's sections, not by size: there is one of it per run.
+struct bundleFacts { // NOLINT(clang-analyzer-optin.performance.Padding)
     std::wstring programVersion;
     std::wstring timeUtc; // ISO 8601
     bool redacted = true;

@@ -38,8 +38,10 @@ endforeach()
 
 set(VX_CLANG_INCLUDES "-nostdinc++ -nostdlibinc -isystem ${VX_CXX_HEADERS} -isystem ${VX_CXX_HEADERS}/${VX_MINGW_TRIPLE} \
 -isystem ${VX_CXX_HEADERS}/backward -idirafter ${VX_MINGW_ROOT}/include")
-set(CMAKE_C_FLAGS_INIT "-nostdlibinc -idirafter ${VX_MINGW_ROOT}/include")
-set(CMAKE_CXX_FLAGS_INIT "${VX_CLANG_INCLUDES}")
+# The mingw GCC's libstdc++ keeps its thread-local variables (std::call_once's, which
+# std::async uses) in emulated TLS; clang's code must reach them the same way.
+set(CMAKE_C_FLAGS_INIT "-femulated-tls -nostdlibinc -idirafter ${VX_MINGW_ROOT}/include")
+set(CMAKE_CXX_FLAGS_INIT "-femulated-tls ${VX_CLANG_INCLUDES}")
 
 # -B lets the driver find GCC's crtbegin.o and crtend.o, -L its libstdc++ and libgcc; -pthread
 # links winpthreads, which the posix thread model's libstdc++ uses. The runtime is linked
