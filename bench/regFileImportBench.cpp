@@ -9,7 +9,7 @@
 
 #include "regFile/regFile.h"
 #include "regFile/regFileWriter.h"
-#include "tests/support/startProcess.h"
+#include "tests/support/regTool.h"
 
 #include <string>
 
@@ -49,22 +49,10 @@ bool holdsValue(HKEY key, const std::string& expected)
            stored == expected;
 }
 
-// Wine's reg.exe with `arguments`; its exit code, or -1 when it could not be run.
+// Wine's reg.exe, given the time a 16 MiB import takes it.
 int runRegTool(const std::wstring& arguments)
 {
-    std::wstring commandLine = L"reg.exe " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!vxtest::createProcess(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &process))
-        return -1;
-    uniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (WaitForSingleObject(processHandle.get(), 600000) != WAIT_OBJECT_0)
-        return -1;
-    DWORD exitCode = 0;
-    GetExitCodeProcess(processHandle.get(), &exitCode);
-    return static_cast<int>(exitCode);
+    return vxtest::runRegTool(arguments, 600000);
 }
 
 void importCase(bench::benchRun& run, const std::string& caseName, size_t valueSize)

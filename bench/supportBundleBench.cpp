@@ -4,6 +4,7 @@
 // registry roots are pointed at it for the case (RegOverridePredefKey), never at a product key.
 #include "bench/benchHarness.h"
 
+#include "appConsole/bundleFiles.h"
 #include "appConsole/supportBundle.h"
 #include "optionBoxes/hookOptionBoxes.h"
 #include "optionBoxes/hookOptionsRoad.h"
@@ -22,25 +23,6 @@ std::wstring tempFolder()
     wchar_t folder[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH, folder);
     return std::wstring(folder) + L"vxBenchBundle" + std::to_wstring(GetCurrentProcessId());
-}
-
-void removeTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(folder + L"\\" + name);
-            else
-                DeleteFileW((folder + L"\\" + name).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 std::vector<std::wstring> filesOf(const std::wstring& folder)
@@ -103,7 +85,7 @@ void runSupportBundleCases(bench::benchRun& run)
         return;
     }
     const std::wstring root = tempFolder();
-    removeTree(root);
+    deleteFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
     const std::wstring logPath = root + L"\\hook log.txt", archivePath = root + L"\\settings.vxs_x64";
     std::string log;
@@ -134,7 +116,7 @@ void runSupportBundleCases(bench::benchRun& run)
     textOutput out, err;
     if (collectSupportBundle(request, out, err) != 0) {
         run.mismatch(caseName, "collect did not write the reference bundle");
-        removeTree(root);
+        deleteFolderTree(root);
         return;
     }
     const std::vector<std::wstring> files = filesOf(reference);
@@ -142,7 +124,7 @@ void runSupportBundleCases(bench::benchRun& run)
 
     bench::timedSide project;
     project.prepare = [&] {
-        removeTree(projectFolder);
+        deleteFolderTree(projectFolder);
         DeleteFileW((projectFolder + L".zip").c_str());
     };
     project.run = [&] {
@@ -153,7 +135,7 @@ void runSupportBundleCases(bench::benchRun& run)
     };
     bench::timedSide floor;
     floor.prepare = [&] {
-        removeTree(floorFolder);
+        deleteFolderTree(floorFolder);
         DeleteFileW((floorFolder + L".zip").c_str());
     };
     floor.run = [&] {
@@ -165,7 +147,7 @@ void runSupportBundleCases(bench::benchRun& run)
     run.compareTime(caseName, project, floor);
     if (filesOf(projectFolder).size() != files.size() || filesOf(floorFolder).size() != files.size())
         run.mismatch(caseName, "the bundle's files and the floor's copies differ in number");
-    removeTree(root);
+    deleteFolderTree(root);
     DeleteFileW((root + L"\\project.zip").c_str());
 }
 

@@ -173,23 +173,6 @@ void deleteTree(HKEY root, const std::wstring& top)
     RegDeleteKeyW(root, top.c_str());
 }
 
-int runRegTool(const std::wstring& arguments)
-{
-    std::wstring commandLine = L"reg.exe " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!vxtest::createProcess(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &process))
-        return -1;
-    uniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (WaitForSingleObject(processHandle.get(), 60000) != WAIT_OBJECT_0)
-        return -1;
-    DWORD exitCode = 0;
-    GetExitCodeProcess(processHandle.get(), &exitCode);
-    return static_cast<int>(exitCode);
-}
-
 peerScratchKey::peerScratchKey(const wchar_t* label)
 {
     wchar_t unique[64];

@@ -4,6 +4,8 @@
 // snapshot of a whole tree to compare; Wine's own reg.exe run as a separate process.
 #include <windows.h>
 
+#include "tests/support/regTool.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -45,8 +47,8 @@ std::string describe(const treeSnapshot& tree);
 
 void deleteTree(HKEY root, const std::wstring& top);
 
-// Runs Wine's own reg.exe with `arguments` and returns its exit code (-1 when it cannot start).
-int runRegTool(const std::wstring& arguments);
+// Wine's own reg.exe (tests/support/regTool.h).
+using vxtest::runRegTool;
 
 // A unique key below HKEY_CURRENT_USER\Software\vxFunctionHookControllerTests in the real
 // registry (tests with a separate process cannot use the sandbox's redirection), deleted when

@@ -9,6 +9,7 @@
 
 #include "platform/support/uniqueHandle.h"
 #include "support/BuildPaths.h"
+#include "support/ScratchFolder.h"
 #include "support/startProcess.h"
 
 #include <string>
@@ -31,7 +32,7 @@ public:
         CreateDirectoryW(windowsPathOf(std::string(VX_BUILD_DIR) + "/peer-scratch").c_str(), nullptr);
         CreateDirectoryW(windows_.c_str(), nullptr);
     }
-    ~PeerScratchFolder() { removeTree(windows_); }
+    ~PeerScratchFolder() { removeFolderTree(windows_); }
     PeerScratchFolder(const PeerScratchFolder&) = delete;
     PeerScratchFolder& operator=(const PeerScratchFolder&) = delete;
 
@@ -41,24 +42,6 @@ public:
     std::wstring windowsFile(const std::wstring& name) const { return windows_ + L"\\" + name; }
 
 private:
-    static void removeTree(const std::wstring& folder)
-    {
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    removeTree(folder + L"\\" + name);
-                else
-                    DeleteFileW((folder + L"\\" + name).c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
     std::string unix_;
     std::wstring windows_;
 };
